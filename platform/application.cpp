@@ -1,0 +1,113 @@
+// The application object.
+#include "platform/application.h"
+
+#include "platform/errorbox.h"
+#include "platform/exceptions.h"
+#include "platform/fonts.h"
+#include "platform/resources.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Pixmap.H>
+#include <FL/Fl_RGB_Image.H>
+#include <FL/Fl_Window.H>
+#include <FL/x.H>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+TApplication g_application;
+
+// An XPM picture stored as text: its quoted strings are the picture's lines.
+std::vector<std::string> XpmLines(std::string_view text)
+{
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while ((pos = text.find('"', pos)) != std::string_view::npos) {
+        size_t end = text.find('"', pos + 1);
+        if (end == std::string_view::npos)
+            break;
+        lines.emplace_back(text.substr(pos + 1, end - pos - 1));
+        pos = end + 1;
+    }
+    return lines;
+}
+
+void UseProgramIcon()
+{
+    std::optional<std::string_view> icon = FindResource("MAINICON");
+    if (!icon)
+        return;
+    std::vector<std::string> lines = XpmLines(*icon);
+    std::vector<const char*> data;
+    for (const std::string& line : lines)
+        data.push_back(line.c_str());
+    data.push_back(nullptr);
+    Fl_Pixmap pixmap(data.data());
+    if (pixmap.w() > 0 && pixmap.h() > 0) {
+        Fl_RGB_Image image(&pixmap, FL_GRAY);
+        Fl_Window::default_icon(&image); // copies the picture
+    }
+}
+
+} // namespace
+
+TApplication* Application = &g_application;
+
+TApplication::TApplication() = default;
+TApplication::~TApplication() = default;
+
+std::string TitleFromProgramPath(const std::string& path)
+{
+    std::string name = std::filesystem::path(path).filename().string();
+    name = name.substr(0, name.find('.'));
+    for (size_t i = 1; i < name.size(); ++i)
+        name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+    return name;
+}
+
+void TApplication::Initialize()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "quillark: cannot open display \"%s\"\n", XDisplayName(nullptr));
+        std::exit(1);
+    }
+    fl_open_display(display);
+    Fl::option(Fl::OPTION_ARROW_FOCUS, false);
+    RegisterFonts();
+    UseProgramIcon();
+    Fl_Window::default_xclass("Quillark");
+
+    std::error_code error;
+    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    m_title = TitleFromProgramPath(error ? "quillark" : program.string());
+}
+
+void TApplication::Run()
+{
+    TForm* main = MainForm();
+    if (!main)
+        return;
+    Dispatch([main] { main->Show(); });
+    while (main->Showing())
+        Fl::wait();
+}
+
+void TApplication::Dispatch(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        ShowException(error);
+    }
+}
+
+void TApplication::ShowException(const std::exception& error)
+{
+    auto* own = dynamic_cast<const Exception*>(&error);
+    ShowErrorBox(m_title, (own ? own->Message() : std::string(error.what())) + ".");
+}

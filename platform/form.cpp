@@ -1,0 +1,204 @@
+// A top-level window with dialog keyboard rules.
+// Fl_X::ewmh_supported() tells whether a window manager runs.
+#define FL_INTERNALS
+#include "platform/form.h"
+
+#include "platform/application.h"
+#include "platform/bitbtn.h"
+#include "platform/edit.h"
+#include "platform/fonts.h"
+#include "platform/form_window.h"
+
+#include <FL/Fl.H>
+#include <FL/x.H>
+
+#include <algorithm>
+#include <cctype>
+
+FormWindow::FormWindow(TForm& form)
+    : Fl_Double_Window(0, 0, 100, 100)
+    , m_form(form)
+{
+    end();
+    callback(
+        [](Fl_Widget*, void* f) {
+            // The close box asks to close; Esc never gets here (the form swallows it).
+            if (Fl::event() == FL_CLOSE)
+                static_cast<TForm*>(f)->Close();
+        },
+        &form);
+}
+
+int FormWindow::handle(int event)
+{
+    switch (event) {
+    case FL_KEYBOARD:
+    case FL_SHORTCUT:
+        // Keys the focused control did not use: the dialog rules, never the toolkit's navigation.
+        return m_form.DialogKey() ? 1 : 0;
+    case FL_FOCUS:
+        m_form.Activated();
+        return 1;
+    case FL_SHOW: {
+        int used = Fl_Double_Window::handle(event);
+        // Without a window manager nobody else gives the mapped window the keyboard.
+        if (shown() && !Fl_X::ewmh_supported())
+            XSetInputFocus(fl_display, fl_xid(this), RevertToParent, CurrentTime);
+        return used;
+    }
+    }
+    return Fl_Double_Window::handle(event);
+}
+
+TForm::TForm(TObject* owner)
+    : m_owner(owner)
+    , m_window(new FormWindow(*this))
+{
+}
+
+TForm::~TForm()
+{
+    m_activeControl = nullptr;
+    m_controls.clear(); // each control takes its widget out of the window first
+    delete m_window;
+}
+
+void TForm::Show() { m_window->show(); }
+void TForm::Close() { m_window->hide(); }
+bool TForm::Showing() const { return m_window->shown() && m_window->visible(); }
+
+TControl* TForm::FindControl(std::string_view name) const
+{
+    for (const auto& control : m_controls)
+        if (control->Name() == name)
+            return control.get();
+    return nullptr;
+}
+
+void TForm::SetActiveControl(TControl* control)
+{
+    if (control == m_activeControl)
+        return;
+    if (m_activeControl)
+        m_activeControl->DoExit();
+    m_activeControl = control;
+    if (control)
+        control->DoEnter();
+    // Which button answers Enter may have changed.
+    for (const auto& c : m_controls)
+        if (dynamic_cast<TBitBtn*>(c.get()))
+            c->Widget()->redraw();
+}
+
+void TForm::NoteFocus(TControl* control) { SetActiveControl(control); }
+
+void TForm::Activated()
+{
+    TControl* target = m_activeControl;
+    if (!target || !target->CanFocus()) {
+        std::vector<TControl*> cycle = TabCycle(true);
+        target = cycle.empty() ? nullptr : cycle.front();
+    }
+    if (target)
+        target->Widget()->take_focus();
+}
+
+// Windowed controls in tab order.
+std::vector<TControl*> TForm::TabCycle(bool tabStopsOnly) const
+{
+    std::vector<TControl*> cycle;
+    for (const auto& c : m_controls)
+        if (c->IsWindowed())
+            cycle.push_back(c.get());
+    std::stable_sort(cycle.begin(), cycle.end(),
+        [](TControl* a, TControl* b) { return a->TabOrder() < b->TabOrder(); });
+    std::erase_if(
+        cycle, [&](TControl* c) { return !c->CanFocus() || (tabStopsOnly && !c->TabStop()); });
+    return cycle;
+}
+
+void TForm::Navigate(bool forward, bool tabStopsOnly)
+{
+    std::vector<TControl*> cycle = TabCycle(tabStopsOnly);
+    if (cycle.empty())
+        return;
+    // Start from the active control's place in tab order, even when it is no stop itself.
+    int order = m_activeControl ? m_activeControl->TabOrder() : -1;
+    TControl* target = nullptr;
+    if (forward) {
+        auto next = std::find_if(
+            cycle.begin(), cycle.end(), [&](TControl* c) { return c->TabOrder() > order; });
+        target = next != cycle.end() ? *next : cycle.front();
+    } else {
+        auto previous = std::find_if(
+            cycle.rbegin(), cycle.rend(), [&](TControl* c) { return c->TabOrder() < order; });
+        target = previous != cycle.rend() ? *previous : cycle.back();
+    }
+    FocusByKeyboard(target);
+}
+
+void TForm::FocusByKeyboard(TControl* control)
+{
+    control->Widget()->take_focus();
+    SetActiveControl(control);
+    if (auto* edit = dynamic_cast<TEdit*>(control))
+        edit->SelectAll();
+}
+
+TControl* TForm::ButtonWithAccelerator(char letter) const
+{
+    for (const auto& c : m_controls)
+        if (auto* button = dynamic_cast<TBitBtn*>(c.get()))
+            if (button->CanFocus() && button->Accelerator() == letter)
+                return button;
+    return nullptr;
+}
+
+bool TForm::DialogKey()
+{
+    int key = Fl::event_key();
+    int state = Fl::event_state();
+    bool shift = state & FL_SHIFT, ctrl = state & FL_CTRL, alt = state & FL_ALT;
+    auto* activeButton = dynamic_cast<TBitBtn*>(m_activeControl);
+
+    switch (key) {
+    case FL_Tab:
+        if (!ctrl && !alt)
+            Navigate(!shift, true);
+        return true;
+    case FL_Enter:
+    case FL_KP_Enter:
+        if (!shift && !ctrl && !alt) {
+            TBitBtn* target = activeButton;
+            if (!target)
+                for (const auto& c : m_controls)
+                    if (auto* b = dynamic_cast<TBitBtn*>(c.get());
+                        b && b->Default() && b->CanFocus())
+                        target = b;
+            if (target)
+                Application->Dispatch([target] { target->Click(); });
+        }
+        return true;
+    case FL_Escape:
+        return true;
+    case FL_Left:
+    case FL_Up:
+    case FL_Right:
+    case FL_Down:
+        // Arrows move between controls only from a button; in a field they move the caret.
+        if (activeButton && !ctrl && !alt)
+            Navigate(key == FL_Right || key == FL_Down, false);
+        return true;
+    }
+
+    // Accelerators: with Alt anywhere, alone only while a button (which takes no text) has focus.
+    bool onButton = Fl::focus() && activeButton && Fl::focus() == activeButton->Widget();
+    if (key < 128 && std::isalnum(key) && !ctrl && (alt || onButton)) {
+        if (auto* button
+            = static_cast<TBitBtn*>(ButtonWithAccelerator(static_cast<char>(std::toupper(key))))) {
+            Application->Dispatch([button] { button->Click(); });
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,85 @@
+// A line of text that sizes itself to its caption.
+#include "platform/label.h"
+
+#include "platform/fonts.h"
+#include "platform/form.h"
+
+#include <FL/Fl_Widget.H>
+#include <FL/fl_draw.H>
+
+namespace {
+
+class LabelWidget : public Fl_Widget {
+public:
+    explicit LabelWidget(const TLabel& owner)
+        : Fl_Widget(0, 0, 0, 0)
+        , m_owner(owner)
+    {
+    }
+
+    void draw() override
+    {
+        fl_color(ToolkitColor(m_owner.Parent() ? m_owner.Parent()->Color() : clBtnFace));
+        fl_rectf(x(), y(), w(), h());
+        const TFont& font = m_owner.Font();
+        UseFont(font);
+        fl_color(ToolkitColor(font.Color));
+        const std::string& text = m_owner.Caption();
+        // Drawn as plain text: no '@' symbols, no '&' underlines.
+        fl_draw(text.data(), static_cast<int>(text.size()), x(), y() + fl_height() - fl_descent());
+    }
+
+private:
+    const TLabel& m_owner;
+};
+
+} // namespace
+
+TLabel::TLabel()
+    : TControl(new LabelWidget(*this))
+{
+}
+
+void TLabel::SetCaption(const std::string& caption)
+{
+    if (caption == m_caption)
+        return;
+    m_caption = caption;
+    Repaint();
+    FitToText();
+}
+
+void TLabel::FitToText()
+{
+    // An empty caption measures as one space, so the label keeps a height.
+    const std::string& measured = m_caption.empty() ? std::string(" ") : m_caption;
+    int width = TextWidth(Font(), measured), height = TextHeight(Font());
+    int left = m_alignment == taRightJustify ? Left() + Width() - width : Left();
+    SetBounds(left, Top(), width, height);
+}
+
+void TLabel::ScaleBy(double ratio)
+{
+    TControl::ScaleBy(ratio);
+    FitToText();
+}
+
+bool TLabel::SetProperty(const FormProperty& property)
+{
+    if (property.name == "Caption") {
+        m_caption = StringValue(property);
+    } else if (property.name == "Alignment") {
+        const std::string& a = IdentValue(property);
+        if (a == "taLeftJustify")
+            m_alignment = taLeftJustify;
+        else if (a == "taCenter")
+            m_alignment = taCenter;
+        else if (a == "taRightJustify")
+            m_alignment = taRightJustify;
+        else
+            ThrowFormError(property.line, "unknown alignment " + a);
+    } else {
+        return TControl::SetProperty(property);
+    }
+    return true;
+}

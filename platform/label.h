@@ -1,0 +1,26 @@
+// A line of text that sizes itself to its caption.
+#pragma once
+
+#include "platform/control.h"
+
+enum TAlignment { taLeftJustify, taCenter, taRightJustify };
+
+class TLabel : public TControl {
+public:
+    TLabel();
+
+    const std::string& Caption() const { return m_caption; }
+    // Equal text changes nothing; otherwise the label repaints and fits itself to the new text.
+    void SetCaption(const std::string& caption);
+    TAlignment Alignment() const { return m_alignment; }
+
+    bool SetProperty(const FormProperty& property) override;
+    void Loaded() override { FitToText(); }
+    void ScaleBy(double ratio) override;
+
+private:
+    void FitToText();
+
+    std::string m_caption;
+    TAlignment m_alignment = taLeftJustify;
+};

@@ -1,0 +1,40 @@
+// Basic types of the component layer: objects, events, colours and fonts.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class TObject {
+public:
+    virtual ~TObject() = default;
+};
+
+// A handler takes the object that raised the event.
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+struct TColor {
+    std::uint8_t r, g, b;
+    friend bool operator==(TColor, TColor) = default;
+};
+
+inline constexpr TColor clBlack { 0, 0, 0 };
+inline constexpr TColor clWhite { 255, 255, 255 };
+inline constexpr TColor clRed { 255, 0, 0 };
+inline constexpr TColor clGreen { 0, 128, 0 };
+inline constexpr TColor clBtnFace { 192, 192, 192 };
+inline constexpr TColor clWindowText { 0, 0, 0 };
+inline constexpr TColor clWindow { 255, 255, 255 };
+inline constexpr TColor clBtnShadow { 128, 128, 128 };
+inline constexpr TColor clBtnHighlight { 255, 255, 255 };
+
+enum TFontCharset { DEFAULT_CHARSET, ANSI_CHARSET };
+
+struct TFont {
+    std::string Name = "MS Sans Serif";
+    int Height = 11; // character height in pixels
+    bool Bold = false;
+    TColor Color = clWindowText;
+    TFontCharset Charset = DEFAULT_CHARSET;
+    friend bool operator==(const TFont&, const TFont&) = default;
+};
