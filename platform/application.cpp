@@ -58,7 +58,13 @@ void UseProgramIcon()
 TApplication* Application = &g_application;
 
 TApplication::TApplication() = default;
-TApplication::~TApplication() = default;
+TApplication::~TApplication() { ReleaseForms(); }
+
+void TApplication::ReleaseForms()
+{
+    while (!m_forms.empty())
+        m_forms.pop_back();
+}
 
 std::string TitleFromProgramPath(const std::string& path)
 {

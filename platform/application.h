@@ -37,6 +37,8 @@ public:
     // letter.
     const std::string& Title() const { return m_title; }
     TForm* MainForm() const { return m_forms.empty() ? nullptr : m_forms.front().get(); }
+    // Destroys every form, the main form last; the program's end does the same.
+    void ReleaseForms();
 
 private:
     std::string m_title;

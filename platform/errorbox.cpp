@@ -15,6 +15,7 @@
 namespace {
 
 const TFont kBoxFont; // the classic dialog font
+const ErrorBoxContents* g_shown = nullptr;
 
 // Breaks the message into lines no wider than maxWidth, at blanks where possible.
 std::vector<std::string> WrapLines(const std::string& text, int maxWidth)
@@ -128,6 +129,12 @@ void ShowErrorBox(const std::string& caption, const std::string& message)
     box->set_modal(); // the toolkit disables every other window while this one shows
     box->show();
     ok->take_focus();
+    ErrorBoxContents contents { caption, message };
+    const ErrorBoxContents* outer = g_shown;
+    g_shown = &contents;
     while (box->shown())
         Fl::wait();
+    g_shown = outer;
 }
+
+const ErrorBoxContents* ShownErrorBox() { return g_shown; }

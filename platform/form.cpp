@@ -58,6 +58,9 @@ TForm::TForm(TObject* owner)
 
 TForm::~TForm()
 {
+    // Deleting the focused widget makes the toolkit look for a new focus in this window.
+    m_releasing = true;
+    m_window->hide();
     m_activeControl = nullptr;
     m_controls.clear(); // each control takes its widget out of the window first
     delete m_window;
@@ -90,10 +93,16 @@ void TForm::SetActiveControl(TControl* control)
             c->Widget()->redraw();
 }
 
-void TForm::NoteFocus(TControl* control) { SetActiveControl(control); }
+void TForm::NoteFocus(TControl* control)
+{
+    if (!m_releasing)
+        SetActiveControl(control);
+}
 
 void TForm::Activated()
 {
+    if (m_releasing)
+        return;
     TControl* target = m_activeControl;
     if (!target || !target->CanFocus()) {
         std::vector<TControl*> cycle = TabCycle(true);

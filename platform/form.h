@@ -76,6 +76,7 @@ private:
     TNotifyEvent m_onCreate;
     std::vector<std::unique_ptr<TControl>> m_controls;
     TControl* m_activeControl = nullptr;
+    bool m_releasing = false;
 };
 
 // The table through which a form class names its members and handlers for the loader.

@@ -1,0 +1,43 @@
+// Drives a real window on the test's X display with XTest key and mouse events.
+#pragma once
+
+#include "platform/control.h"
+#include "platform/form.h"
+
+#include <functional>
+#include <string_view>
+
+namespace driver {
+
+enum Modifier : unsigned { NoModifier = 0, WithShift = 1, WithAlt = 2, WithCtrl = 4 };
+
+// Opens the display and the layer once per test program.
+void Initialize();
+
+// Shows the form, waits until it is mapped and has the keyboard focus.
+void ShowAndFocus(TForm& form);
+
+// Sends one key (an X keysym such as XK_Tab or 'a') with modifiers, then lets the program
+// handle it.
+void Key(unsigned long keysym, unsigned modifiers = NoModifier);
+// Types text character by character ('a'-'z', 'A'-'Z', '0'-'9', space and common symbols).
+void Type(std::string_view text);
+// Clicks the left button at a point of the form's client area, or at a control's centre.
+void ClickAt(TForm& form, int x, int y);
+void Click(TControl& control);
+
+// Handles every event that has arrived.
+void Pump();
+
+// Runs check inside the next modal loop that opens (a box shown by a handler), then sends
+// the key that closes it. Returns false if no modal loop opened while action ran.
+bool WhileModal(const std::function<void()>& action, const std::function<void()>& check,
+    unsigned long closingKey);
+
+// The toolkit's widget holding the keyboard focus, as a control of the form, or nullptr.
+TControl* FocusedControl(TForm& form);
+
+// The pixel colour at a point of the form's client area, as 0xRRGGBB.
+unsigned long PixelAt(TForm& form, int x, int y);
+
+} // namespace driver
