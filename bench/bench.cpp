@@ -1,0 +1,267 @@
+// Times the game against the bare Xlib baseline: start-up, typing, reaction, memory and idle cost.
+#include "process.h"
+#include "report.h"
+#include "watch.h"
+
+#include <X11/keysym.h>
+
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr Nanos kStartTimeout = 5000 * kMillisecond;
+constexpr Nanos kFocusTimeout = 1000 * kMillisecond;
+constexpr Nanos kDrawTimeout = 2000 * kMillisecond;
+constexpr Nanos kCloseTimeout = 2000 * kMillisecond;
+constexpr Nanos kQuietSpan = 30 * kMillisecond;
+constexpr int kIdleSeconds = 5;
+
+// Texts that every complete paint shows, in client coordinates; the root is white and the window
+// grey, so dark pixels here mean drawn text.
+constexpr Rect kTextProbes[] = {
+    { 64, 24, 200, 20 }, // heading
+    { 80, 112, 100, 14 }, // "Enter your value here"
+    { 296, 112, 70, 14 }, // "Number of tries"
+    { 68, 172, 65, 17 }, // "OK", inside the button's border
+};
+constexpr int kMinTextInk = 6;
+constexpr Rect kGuessInside { 83, 91, 59, 15 };
+constexpr int kMinGlyphInk = 5;
+constexpr Rect kCircleCentre { 218, 98, 5, 5 };
+// Ends with 0, so that Enter is always a miss in the game.
+constexpr KeySym kDigits[] = { XK_4, XK_7, XK_0 };
+
+struct Options {
+    int runs = 20;
+    std::string game;
+    std::string baseline;
+};
+
+struct Run {
+    double mappedMs = 0;
+    double paintedMs = 0;
+    std::vector<double> typingMs;
+    double reactionMs = 0;
+    double peakRssKiB = 0;
+    Footprint footprint;
+    bool tookFocus = false;
+};
+
+double Ms(Nanos from, Nanos to) { return static_cast<double>(to - from) / kMillisecond; }
+
+Nanos Require(std::optional<Nanos> at, const char* what, Program& program)
+{
+    if (!at)
+        throw std::runtime_error(std::string(what) + " (program " + program.State() + ")");
+    return *at;
+}
+
+bool WindowPainted(Watch& watch)
+{
+    for (const Rect& probe : kTextProbes) {
+        if (watch.CountInk(probe) < kMinTextInk)
+            return false;
+    }
+    return true;
+}
+
+// Presses and releases a key; returns when the window showed `drawn`, in ms after the press.
+double KeyToPaint(Watch& watch, Program& program, KeySym key, const std::function<bool()>& drawn,
+    const char* failure)
+{
+    watch.AwaitQuiet(kQuietSpan, Now() + kDrawTimeout);
+    const Nanos start = Now();
+    watch.Key(key, true);
+    const Nanos at = Require(watch.AwaitPaint(drawn, start + kDrawTimeout), failure, program);
+    watch.Key(key, false);
+    return Ms(start, at);
+}
+
+std::vector<double> TypeDigits(Watch& watch, Program& program)
+{
+    std::vector<double> latencies;
+    watch.AwaitQuiet(kQuietSpan, Now() + kDrawTimeout);
+    const int emptyInk = watch.CountInk(kGuessInside);
+    for (KeySym digit : kDigits) {
+        const int before = watch.CountInk(kGuessInside);
+        latencies.push_back(KeyToPaint(
+            watch, program, digit,
+            [&] { return watch.CountInk(kGuessInside) >= before + kMinGlyphInk; },
+            "a typed digit never appeared in the guess field"));
+        if (digit != kDigits[std::size(kDigits) - 1])
+            KeyToPaint(
+                watch, program, XK_BackSpace,
+                [&] { return watch.CountInk(kGuessInside) <= emptyInk + 2; },
+                "BackSpace never cleared the guess field");
+    }
+    return latencies;
+}
+
+double React(Watch& watch, Program& program)
+{
+    return KeyToPaint(
+        watch, program, XK_Return, [&] { return watch.IsRed(kCircleCentre); },
+        "the circle never turned red after Enter");
+}
+
+IdleCost MeasureIdle(pid_t pid)
+{
+    const Activity before = ReadActivity(pid);
+    sleep(kIdleSeconds);
+    const Activity after = ReadActivity(pid);
+    return { (after.cpuTicks - before.cpuTicks) * 1000.0 / TicksPerSecond(),
+        after.voluntarySwitches - before.voluntarySwitches };
+}
+
+void Close(Watch& watch, Program& program)
+{
+    watch.RequestClose();
+    watch.AwaitDestroy(Now() + kCloseTimeout);
+    program.Reap(kCloseTimeout);
+    // A killed program's window goes when the server notices the closed connection.
+    if (!watch.AwaitDestroy(Now() + kCloseTimeout))
+        throw std::runtime_error("the window stayed after its program ended");
+}
+
+Run RunOnce(Watch& watch, const std::string& path, std::optional<IdleCost>* idle)
+{
+    watch.ParkPointer();
+    watch.Settle();
+    Run run;
+    const Nanos start = Now();
+    Program program(path);
+    const Nanos mapped = Require(
+        watch.AwaitMap(start + kStartTimeout), "no window was mapped within 5 s", program);
+    const Nanos painted
+        = Require(watch.AwaitPaint([&] { return WindowPainted(watch); }, start + kStartTimeout),
+            "the window was not painted within 5 s", program);
+    run.mappedMs = Ms(start, mapped);
+    run.paintedMs = Ms(start, painted);
+    run.peakRssKiB = static_cast<double>(PeakRssKiB(program.Pid()));
+    run.footprint = ReadFootprint(program.Pid());
+    run.tookFocus = watch.AwaitFocus(Now() + kFocusTimeout);
+    if (!run.tookFocus)
+        watch.GiveFocus();
+    if (idle) {
+        watch.AwaitQuiet(kQuietSpan, Now() + kDrawTimeout);
+        *idle = MeasureIdle(program.Pid());
+    }
+    run.typingMs = TypeDigits(watch, program);
+    run.reactionMs = React(watch, program);
+    Close(watch, program);
+    return run;
+}
+
+void Add(Results& results, const Run& run)
+{
+    results.mappedMs.push_back(run.mappedMs);
+    results.paintedMs.push_back(run.paintedMs);
+    results.typingMs.insert(results.typingMs.end(), run.typingMs.begin(), run.typingMs.end());
+    results.reactionMs.push_back(run.reactionMs);
+    results.peakRssKiB.push_back(run.peakRssKiB);
+    results.footprint = run.footprint;
+    results.tookFocus += run.tookFocus;
+    ++results.runs;
+}
+
+void Measure(Watch& watch, const Options& options, Results& game, Results& baseline)
+{
+    RunOnce(watch, options.game, nullptr);
+    RunOnce(watch, options.baseline, nullptr);
+    for (int i = 0; i < options.runs; ++i) {
+        const bool last = i == options.runs - 1;
+        Add(game, RunOnce(watch, options.game, last ? &game.idle : nullptr));
+        Add(baseline, RunOnce(watch, options.baseline, last ? &baseline.idle : nullptr));
+        std::fprintf(stderr, "\rrun %d/%d", i + 1, options.runs);
+    }
+    std::fprintf(stderr, "\n");
+}
+
+// The one-minute load average: other work on the machine shows up in every figure.
+std::string LoadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string load;
+    in >> load;
+    return load;
+}
+
+std::string Heading(const Options& options, const std::string& loadBefore)
+{
+    return std::to_string(options.runs) + " counted runs each, interleaved after a warm-up pair; "
+        + "median (min-max); idle over " + std::to_string(kIdleSeconds) + " s; "
+        + std::to_string(std::thread::hardware_concurrency()) + " cores, load average " + loadBefore
+        + " before, " + LoadAverage() + " after";
+}
+
+[[noreturn]] void Usage(const char* message)
+{
+    if (message)
+        std::fprintf(stderr, "bench: %s\n", message);
+    std::fprintf(stderr, "usage: quillark_bench [--runs N] [--game PATH] [--baseline PATH]\n");
+    std::exit(2);
+}
+
+Options Parse(int argc, char** argv)
+{
+    // By default both programs come from the build folder this benchmark was built in.
+    const std::filesystem::path here
+        = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    Options options { 20, (here.parent_path() / "app" / "quillark").string(),
+        (here / "quillark_baseline").string() };
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h")
+            Usage(nullptr);
+        if (i + 1 >= argc)
+            Usage(("missing value after " + arg).c_str());
+        const char* value = argv[++i];
+        if (arg == "--runs")
+            options.runs = std::atoi(value);
+        else if (arg == "--game")
+            options.game = value;
+        else if (arg == "--baseline")
+            options.baseline = value;
+        else
+            Usage(("unknown option " + arg).c_str());
+    }
+    if (options.runs < 1)
+        Usage("--runs needs a positive number");
+    for (const std::string& path : { options.game, options.baseline }) {
+        if (access(path.c_str(), X_OK) != 0)
+            throw std::runtime_error("no executable at " + path);
+    }
+    return options;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        const Options options = Parse(argc, argv);
+        Watch watch;
+        Results game;
+        Results baseline;
+        const std::string loadBefore = LoadAverage();
+        Measure(watch, options, game, baseline);
+        PrintReport(Heading(options, loadBefore), game, baseline);
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "\nbench: %s\n", error.what());
+        return 1;
+    }
+}

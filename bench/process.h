@@ -1,0 +1,50 @@
+// Starting and stopping a measured program, and what /proc tells about it.
+#pragma once
+
+#include "watch.h"
+
+#include <sys/types.h>
+
+#include <string>
+
+// A started program; if it still runs when this goes away, it is killed.
+class Program {
+public:
+    // Starts `path` with no arguments; throws std::runtime_error when it cannot.
+    explicit Program(const std::string& path);
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    pid_t Pid() const { return m_pid; }
+    // "still running", "exited with status N" or "killed by signal N".
+    std::string State();
+    // Waits up to `timeout` for the program to end, then kills it; returns whether it ended itself.
+    bool Reap(Nanos timeout);
+
+private:
+    bool Poll();
+
+    pid_t m_pid = -1;
+    bool m_ended = false;
+    int m_status = 0;
+};
+
+struct Footprint {
+    long long executableBytes = 0;
+    int libraries = 0;
+    long long libraryBytes = 0;
+};
+
+struct Activity {
+    long long cpuTicks = 0;
+    long long voluntarySwitches = 0;
+};
+
+// VmHWM: the most memory the process has held resident so far.
+long long PeakRssKiB(pid_t pid);
+// The executable's size and the distinct shared libraries mapped, from /proc/PID/maps.
+Footprint ReadFootprint(pid_t pid);
+// utime + stime of the whole process and the voluntary switches of all its threads.
+Activity ReadActivity(pid_t pid);
+long TicksPerSecond();

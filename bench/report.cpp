@@ -1,0 +1,152 @@
+// The figures gathered for one program, and the table that sets the game beside the baseline.
+#include "report.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+struct Summary {
+    double median = 0;
+    double min = 0;
+    double max = 0;
+};
+
+Summary Summarize(std::vector<double> values)
+{
+    if (values.empty())
+        return {};
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return { median, values.front(), values.back() };
+}
+
+struct Row {
+    const char* name;
+    std::function<std::vector<double>(const Results&)> values;
+};
+
+std::vector<double> Scaled(const std::vector<double>& values, double divisor)
+{
+    std::vector<double> out;
+    for (double v : values)
+        out.push_back(v / divisor);
+    return out;
+}
+
+const Row kRows[] = {
+    { "start-up to mapped (ms)", [](const Results& r) { return r.mappedMs; } },
+    { "start-up to painted (ms)", [](const Results& r) { return r.paintedMs; } },
+    { "typing latency (ms)", [](const Results& r) { return r.typingMs; } },
+    { "reaction to Enter (ms)", [](const Results& r) { return r.reactionMs; } },
+    { "peak RSS (MiB)", [](const Results& r) { return Scaled(r.peakRssKiB, 1024); } },
+    { "executable (KiB)",
+        [](const Results& r) {
+            return std::vector<double> { r.footprint.executableBytes / 1024.0 };
+        } },
+    { "shared libraries mapped",
+        [](const Results& r) { return std::vector<double> { 1.0 * r.footprint.libraries }; } },
+    { "shared libraries (MiB)",
+        [](const Results& r) {
+            return std::vector<double> { r.footprint.libraryBytes / 1048576.0 };
+        } },
+    { "idle CPU (ms)",
+        [](const Results& r) {
+            return r.idle ? std::vector<double> { r.idle->cpuMs } : std::vector<double> {};
+        } },
+    { "idle voluntary switches",
+        [](const Results& r) {
+            return r.idle ? std::vector<double> { 1.0 * r.idle->voluntarySwitches }
+                          : std::vector<double> {};
+        } },
+};
+
+std::string Cell(const std::vector<double>& values)
+{
+    if (values.empty())
+        return "-";
+    const Summary s = Summarize(values);
+    char text[64];
+    if (values.size() == 1 || s.min == s.max)
+        std::snprintf(text, sizeof text, "%.2f", s.median);
+    else
+        std::snprintf(text, sizeof text, "%.2f (%.2f-%.2f)", s.median, s.min, s.max);
+    return text;
+}
+
+std::string Ratio(const std::vector<double>& game, const std::vector<double>& baseline)
+{
+    const double g = Summarize(game).median;
+    const double b = Summarize(baseline).median;
+    if (game.empty() || baseline.empty() || b == 0)
+        return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", g / b);
+    return text;
+}
+
+void PrintLine(const std::string& name, const std::string& game, const std::string& baseline,
+    const std::string& ratio)
+{
+    std::printf(
+        "%-26s %-24s %-24s %s\n", name.c_str(), game.c_str(), baseline.c_str(), ratio.c_str());
+}
+
+void PrintTarget(const char* name, bool met, const std::string& detail)
+{
+    std::printf("  %-44s %-8s %s\n", name, met ? "met" : "not met", detail.c_str());
+}
+
+std::string Format(const char* pattern, double a, double b)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, pattern, a, b);
+    return text;
+}
+
+void PrintLatencyTarget(const char* name, double median, double baselineTyping)
+{
+    const bool met = median <= 2 * baselineTyping && median < 2.0;
+    PrintTarget(
+        name, met, Format("median %.2f ms, limit min(2 x %.2f ms, 2 ms)", median, baselineTyping));
+}
+
+void PrintTargets(const Results& game, const Results& baseline)
+{
+    const double painted = Summarize(game.paintedMs).median;
+    const double basePainted = Summarize(baseline.paintedMs).median;
+    const double baseTyping = Summarize(baseline.typingMs).median;
+    const double rss = Summarize(game.peakRssKiB).median;
+    const double baseRss = Summarize(baseline.peakRssKiB).median;
+    std::printf("\ntargets (game)\n");
+    PrintTarget("start-up to painted <= 1.5 x baseline", painted <= 1.5 * basePainted,
+        Format("%.2f x (%.2f ms)", painted / basePainted, painted));
+    PrintLatencyTarget("typing latency <= 2 x baseline typing, < 2 ms",
+        Summarize(game.typingMs).median, baseTyping);
+    PrintLatencyTarget(
+        "reaction <= 2 x baseline typing, < 2 ms", Summarize(game.reactionMs).median, baseTyping);
+    PrintTarget("peak RSS <= 1.5 x baseline", rss <= 1.5 * baseRss,
+        Format("%.2f x (%.1f MiB)", rss / baseRss, rss / 1024));
+    const bool quiet = game.idle && game.idle->cpuMs == 0 && game.idle->voluntarySwitches == 0;
+    PrintTarget("idle: 0 voluntary wake-ups, 0 CPU time", quiet,
+        game.idle ? Format(
+            "%.0f switches, %.0f ms CPU", 1.0 * game.idle->voluntarySwitches, game.idle->cpuMs)
+                  : std::string("not measured"));
+}
+
+} // namespace
+
+void PrintReport(const std::string& heading, const Results& game, const Results& baseline)
+{
+    std::printf("%s\n\n", heading.c_str());
+    PrintLine("figure", "game", "baseline", "game/baseline");
+    for (const Row& row : kRows)
+        PrintLine(row.name, Cell(row.values(game)), Cell(row.values(baseline)),
+            Ratio(row.values(game), row.values(baseline)));
+    PrintLine("took the focus itself",
+        std::to_string(game.tookFocus) + "/" + std::to_string(game.runs),
+        std::to_string(baseline.tookFocus) + "/" + std::to_string(baseline.runs), "");
+    PrintTargets(game, baseline);
+}
