@@ -201,7 +201,11 @@ bool TForm::DialogKey()
     }
 
     // Accelerators: with Alt anywhere, alone only while a button (which takes no text) has focus.
-    bool onButton = Fl::focus() && activeButton && Fl::focus() == activeButton->Widget();
+    // The keyboard focus itself decides here: after SetActiveControl it may still be on a button.
+    bool onButton = false;
+    for (const auto& c : m_controls)
+        if (dynamic_cast<TBitBtn*>(c.get()) && Fl::focus() == c->Widget())
+            onButton = true;
     if (key < 128 && std::isalnum(key) && !ctrl && (alt || onButton)) {
         if (auto* button
             = static_cast<TBitBtn*>(ButtonWithAccelerator(static_cast<char>(std::toupper(key))))) {
