@@ -1,0 +1,45 @@
+#!/bin/sh
+# Installs the desktop files into a folder under the build tree and checks them: the freedesktop and
+# AppStream validators, the names that tie entry, metainfo and icons together, the icon sizes, and
+# that the committed PNGs are what packaging/make-icons draws from the current XPM icons.
+# Usage: files.sh BUILD_DIR APP_ID VERSION ICON_SIZE...
+set -eu
+build=$1 id=$2 version=$3
+shift 3
+sizes=$*
+here=$(cd "$(dirname "$0")/.." && pwd)
+. "$here/xsession.sh"
+need desktop-file-validate appstreamcli identify compare convert
+
+work=$(mktemp -d "$build/packaging/files.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+DESTDIR=$work/root cmake --install "$build" --component desktop --prefix /usr >/dev/null
+share=$work/root/usr/share
+desktop=$share/applications/$id.desktop
+metainfo=$share/metainfo/$id.metainfo.xml
+
+desktop-file-validate "$desktop" || fail "desktop-file-validate rejects $id.desktop"
+appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects $id.metainfo.xml"
+appstreamcli validate-tree --no-net "$work/root/usr" || fail "appstreamcli rejects the installed tree"
+
+key() { sed -n "s/^$1=//p" "$desktop"; }
+[ "$(key Icon)" = "$id" ] || fail "Icon=$(key Icon), expected $id"
+[ -n "$(key StartupWMClass)" ] || fail "the desktop entry has no StartupWMClass"
+tag() { sed -n "s:.*<$1[^>]*>\(.*\)</$1>.*:\1:p" "$metainfo"; }
+[ "$(tag id)" = "$id" ] || fail "metainfo id '$(tag id)', expected $id"
+[ "$(tag launchable)" = "$id.desktop" ] || fail "metainfo launchable '$(tag launchable)'"
+latest=$(sed -n 's:.*<release version="\([^"]*\)".*:\1:p' "$metainfo" | head -n 1)
+[ "$latest" = "$version" ] || fail "latest metainfo release $latest, the project is $version"
+
+# The program's icon: square 32 px in at most 16 colours (the XPM values line: width height colours).
+set -- $(sed -n '3s/[",]//gp' "$here/../app/MAINICON.xpm")
+[ "$1 $2" = "32 32" ] && [ "$3" -le 16 ] || fail "app/MAINICON.xpm is $1x$2 with $3 colours"
+
+"$here/make-icons" "$work/fresh"
+for size in $sizes; do
+    icon=$share/icons/hicolor/${size}x$size/apps/$id.png
+    [ "$(identify -format '%wx%h' "$icon")" = "${size}x$size" ] || fail "$icon is not ${size}x$size"
+    diff=$(compare -metric AE "$icon" "$work/fresh/quillark-$size.png" null: 2>&1) || true
+    [ "$diff" = 0 ] || fail "icons/quillark-$size.png differs from the XPM in $diff pixels: run packaging/make-icons"
+done
+echo "desktop entry, metainfo and icons are valid"
