@@ -32,8 +32,11 @@ latest=$(sed -n 's:.*<release version="\([^"]*\)".*:\1:p' "$metainfo" | head -n 
 [ "$latest" = "$version" ] || fail "latest metainfo release $latest, the project is $version"
 
 # The program's icon: square 32 px in at most 16 colours (the XPM values line: width height colours).
-set -- $(sed -n '3s/[",]//gp' "$here/../app/MAINICON.xpm")
-[ "$1 $2" = "32 32" ] && [ "$3" -le 16 ] || fail "app/MAINICON.xpm is $1x$2 with $3 colours"
+values=$(sed -n '3s/[",]//gp' "$here/../app/MAINICON.xpm")
+case $values in
+"32 32 "*) [ "$(echo "$values" | cut -d' ' -f3)" -le 16 ] || fail "app/MAINICON.xpm: $values" ;;
+*) fail "app/MAINICON.xpm is not 32x32: $values" ;;
+esac
 
 "$here/make-icons" "$work/fresh"
 for size in $sizes; do
