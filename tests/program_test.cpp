@@ -1,0 +1,285 @@
+// The real program, run as a child process on the test's X display.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kPatience = std::chrono::seconds(10);
+
+const char* const kTitle = "Quillark v1.01";
+
+// Polls until done says yes or the patience runs out.
+bool WaitFor(const std::function<bool()>& done)
+{
+    auto deadline = Clock::now() + kPatience;
+    while (!done()) {
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The program as a child process; killed if a test leaves it running.
+class Program {
+public:
+    // Starts the program with extra words on its command line and, when displayName is set,
+    // that DISPLAY. Its standard error goes to a pipe.
+    Program(const std::vector<std::string>& words, const char* displayName = nullptr)
+    {
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0)
+            throw std::runtime_error("pipe failed");
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(pipeEnds[1], STDERR_FILENO);
+            close(pipeEnds[0]);
+            close(pipeEnds[1]);
+            if (displayName)
+                setenv("DISPLAY", displayName, 1);
+            std::vector<char*> argv { const_cast<char*>(QUILLARK_EXE) };
+            for (const std::string& word : words)
+                argv.push_back(const_cast<char*>(word.c_str()));
+            argv.push_back(nullptr);
+            execv(QUILLARK_EXE, argv.data());
+            _exit(127);
+        }
+        close(pipeEnds[1]);
+        m_stderr = pipeEnds[0];
+        fcntl(m_stderr, F_SETFL, O_NONBLOCK);
+    }
+    ~Program()
+    {
+        if (m_pid > 0 && !m_status) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        close(m_stderr);
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // The exit status once the program has ended by itself, or nothing after the patience.
+    std::optional<int> Exit()
+    {
+        WaitFor([&] {
+            ReadStderr();
+            int status;
+            if (!m_status && waitpid(m_pid, &status, WNOHANG) == m_pid)
+                m_status = status;
+            return m_status.has_value();
+        });
+        ReadStderr();
+        if (!m_status || !WIFEXITED(*m_status))
+            return std::nullopt;
+        return WEXITSTATUS(*m_status);
+    }
+    const std::string& Stderr() const { return m_stderrText; }
+
+private:
+    void ReadStderr()
+    {
+        char buffer[512];
+        ssize_t n;
+        while ((n = read(m_stderr, buffer, sizeof buffer)) > 0)
+            m_stderrText.append(buffer, static_cast<size_t>(n));
+    }
+
+    pid_t m_pid = -1;
+    int m_stderr = -1;
+    std::string m_stderrText;
+    std::optional<int> m_status;
+};
+
+std::string WindowName(Display* display, Window window)
+{
+    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string name;
+    if (XGetWindowProperty(
+            display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data)
+            == Success
+        && data) {
+        name.assign(reinterpret_cast<char*>(data), count);
+        XFree(data);
+        return name;
+    }
+    char* plain = nullptr;
+    if (XFetchName(display, window, &plain) && plain) {
+        name = plain;
+        XFree(plain);
+    }
+    return name;
+}
+
+class ProgramOnDisplay : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_display = XOpenDisplay(nullptr);
+        ASSERT_NE(m_display, nullptr) << "the test needs an X display in DISPLAY";
+        ASSERT_EQ(FindWindow(), None) << "a window titled " << kTitle << " is already shown";
+    }
+    void TearDown() override
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+
+    // The mapped top-level window with the game's title, or None.
+    Window FindWindow()
+    {
+        Window root = DefaultRootWindow(m_display), parent, *children = nullptr;
+        unsigned count = 0;
+        Window found = None;
+        // Windows can vanish while they are looked at.
+        XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        if (XQueryTree(m_display, root, &root, &parent, &children, &count)) {
+            for (unsigned i = 0; i < count && found == None; ++i) {
+                XWindowAttributes a;
+                if (XGetWindowAttributes(m_display, children[i], &a) && a.map_state == IsViewable
+                    && WindowName(m_display, children[i]) == kTitle)
+                    found = children[i];
+            }
+            XFree(children);
+        }
+        XSync(m_display, False);
+        XSetErrorHandler(previous);
+        return found;
+    }
+
+    Window WaitForWindow()
+    {
+        Window window = None;
+        WaitFor([&] { return (window = FindWindow()) != None; });
+        return window;
+    }
+
+    struct Box {
+        int x, y, width, height;
+        friend bool operator==(const Box&, const Box&) = default;
+    };
+    // The client area on the screen.
+    Box ClientArea(Window window)
+    {
+        XWindowAttributes a;
+        XGetWindowAttributes(m_display, window, &a);
+        int x, y;
+        Window child;
+        XTranslateCoordinates(
+            m_display, window, DefaultRootWindow(m_display), 0, 0, &x, &y, &child);
+        return { x, y, a.width, a.height };
+    }
+
+    void ClickOnScreen(int x, int y)
+    {
+        XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        XSync(m_display, False);
+    }
+
+    void SendDeleteWindow(Window window)
+    {
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0]
+            = static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(m_display, window, False, NoEventMask, &event);
+        XSync(m_display, False);
+    }
+
+    Display* m_display = nullptr;
+};
+
+// Words an X program might take as options; this one reads none of them.
+const std::vector<std::string> kExtraWords
+    = { "-geometry", "100x50+10+10", "-display", ":4711", "-iconic", "--help", "guess" };
+
+TEST_F(ProgramOnDisplay, ShowsItsWindowWhereDesignedIgnoringItsCommandLine)
+{
+    Program program(kExtraWords);
+    Window window = WaitForWindow();
+    ASSERT_NE(window, None) << "no window titled " << kTitle << "; stderr: " << program.Stderr();
+
+    EXPECT_EQ(ClientArea(window), (Box { 248, 173, 433, 225 }));
+    XWindowAttributes a;
+    XGetWindowAttributes(m_display, window, &a);
+    EXPECT_EQ(a.map_state, IsViewable) << "not iconic";
+
+    // Without a window manager the program gives itself the keyboard.
+    EXPECT_TRUE(WaitFor([&] {
+        Window focus;
+        int revert;
+        XGetInputFocus(m_display, &focus, &revert);
+        return focus == window;
+    }));
+}
+
+TEST_F(ProgramOnDisplay, TheCloseButtonEndsItWithStatusZero)
+{
+    Program program(kExtraWords);
+    Window window = WaitForWindow();
+    ASSERT_NE(window, None) << "stderr: " << program.Stderr();
+    Box client = ClientArea(window);
+
+    // The Close button: 73 by 25 at 304,168 of the client area.
+    ClickOnScreen(client.x + 304 + 73 / 2, client.y + 168 + 25 / 2);
+    EXPECT_EQ(program.Exit(), 0);
+    EXPECT_EQ(program.Stderr(), "");
+    EXPECT_EQ(FindWindow(), None);
+}
+
+TEST_F(ProgramOnDisplay, AskingTheWindowToCloseEndsItWithStatusZero)
+{
+    Program program({});
+    Window window = WaitForWindow();
+    ASSERT_NE(window, None) << "stderr: " << program.Stderr();
+
+    SendDeleteWindow(window);
+    EXPECT_EQ(program.Exit(), 0);
+    EXPECT_EQ(program.Stderr(), "");
+    EXPECT_EQ(FindWindow(), None);
+}
+
+TEST(Program, WithoutADisplayNamesItOnOneLineAndExitsWithStatusOne)
+{
+    for (const char* name : { ":4711", "127.0.0.1:4711.0" }) {
+        SCOPED_TRACE(name);
+        Program program(kExtraWords, name);
+        EXPECT_EQ(program.Exit(), 1);
+        const std::string& text = program.Stderr();
+        EXPECT_NE(text.find(name), std::string::npos) << text;
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(text.find('\n'), text.size() - 1) << "one line: " << text;
+    }
+}
+
+} // namespace
