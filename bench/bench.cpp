@@ -5,12 +5,10 @@
 
 #include <X11/keysym.h>
 
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -53,6 +51,7 @@ struct Options {
 struct Run {
     double mappedMs = 0;
     double paintedMs = 0;
+    double startCpuMs = 0;
     std::vector<double> typingMs;
     double reactionMs = 0;
     double peakRssKiB = 0;
@@ -82,7 +81,6 @@ bool WindowPainted(Watch& watch)
 double KeyToPaint(Watch& watch, Program& program, KeySym key, const std::function<bool()>& drawn,
     const char* failure)
 {
-    watch.AwaitQuiet(kQuietSpan, Now() + kDrawTimeout);
     const Nanos start = Now();
     watch.Key(key, true);
     const Nanos at = Require(watch.AwaitPaint(drawn, start + kDrawTimeout), failure, program);
@@ -90,18 +88,22 @@ double KeyToPaint(Watch& watch, Program& program, KeySym key, const std::functio
     return Ms(start, at);
 }
 
+// Lets a redraw still under way finish, so that a count taken now is the one the key changes.
+void AwaitQuiet(Watch& watch) { watch.AwaitQuiet(kQuietSpan, Now() + kDrawTimeout); }
+
 std::vector<double> TypeDigits(Watch& watch, Program& program)
 {
     std::vector<double> latencies;
-    watch.AwaitQuiet(kQuietSpan, Now() + kDrawTimeout);
+    AwaitQuiet(watch);
     const int emptyInk = watch.CountInk(kGuessInside);
-    for (KeySym digit : kDigits) {
+    for (std::size_t i = 0; i < std::size(kDigits); ++i) {
+        AwaitQuiet(watch);
         const int before = watch.CountInk(kGuessInside);
         latencies.push_back(KeyToPaint(
-            watch, program, digit,
+            watch, program, kDigits[i],
             [&] { return watch.CountInk(kGuessInside) >= before + kMinGlyphInk; },
             "a typed digit never appeared in the guess field"));
-        if (digit != kDigits[std::size(kDigits) - 1])
+        if (i + 1 < std::size(kDigits))
             KeyToPaint(
                 watch, program, XK_BackSpace,
                 [&] { return watch.CountInk(kGuessInside) <= emptyInk + 2; },
@@ -112,6 +114,7 @@ std::vector<double> TypeDigits(Watch& watch, Program& program)
 
 double React(Watch& watch, Program& program)
 {
+    AwaitQuiet(watch);
     return KeyToPaint(
         watch, program, XK_Return, [&] { return watch.IsRed(kCircleCentre); },
         "the circle never turned red after Enter");
@@ -150,13 +153,14 @@ Run RunOnce(Watch& watch, const std::string& path, std::optional<IdleCost>* idle
             "the window was not painted within 5 s", program);
     run.mappedMs = Ms(start, mapped);
     run.paintedMs = Ms(start, painted);
+    run.startCpuMs = static_cast<double>(CpuTime(program.Pid())) / kMillisecond;
     run.peakRssKiB = static_cast<double>(PeakRssKiB(program.Pid()));
     run.footprint = ReadFootprint(program.Pid());
     run.tookFocus = watch.AwaitFocus(Now() + kFocusTimeout);
     if (!run.tookFocus)
         watch.GiveFocus();
     if (idle) {
-        watch.AwaitQuiet(kQuietSpan, Now() + kDrawTimeout);
+        AwaitQuiet(watch);
         *idle = MeasureIdle(program.Pid());
     }
     run.typingMs = TypeDigits(watch, program);
@@ -169,6 +173,7 @@ void Add(Results& results, const Run& run)
 {
     results.mappedMs.push_back(run.mappedMs);
     results.paintedMs.push_back(run.paintedMs);
+    results.startCpuMs.push_back(run.startCpuMs);
     results.typingMs.insert(results.typingMs.end(), run.typingMs.begin(), run.typingMs.end());
     results.reactionMs.push_back(run.reactionMs);
     results.peakRssKiB.push_back(run.peakRssKiB);

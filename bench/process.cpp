@@ -127,6 +127,19 @@ Footprint ReadFootprint(pid_t pid)
     return footprint;
 }
 
+Nanos CpuTime(pid_t pid)
+{
+    Nanos total = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(ProcPath(pid, "task"), error)) {
+        std::ifstream in(task.path() / "schedstat");
+        Nanos onCpu = 0;
+        in >> onCpu;
+        total += onCpu;
+    }
+    return total;
+}
+
 Activity ReadActivity(pid_t pid)
 {
     Activity activity;

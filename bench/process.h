@@ -45,6 +45,8 @@ struct Activity {
 long long PeakRssKiB(pid_t pid);
 // The executable's size and the distinct shared libraries mapped, from /proc/PID/maps.
 Footprint ReadFootprint(pid_t pid);
+// Time all threads of the process have run on a CPU so far, in ns, from /proc/PID/task/*/schedstat.
+Nanos CpuTime(pid_t pid);
 // utime + stime of the whole process and the voluntary switches of all its threads.
 Activity ReadActivity(pid_t pid);
 long TicksPerSecond();

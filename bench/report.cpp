@@ -39,6 +39,7 @@ std::vector<double> Scaled(const std::vector<double>& values, double divisor)
 const Row kRows[] = {
     { "start-up to mapped (ms)", [](const Results& r) { return r.mappedMs; } },
     { "start-up to painted (ms)", [](const Results& r) { return r.paintedMs; } },
+    { "CPU until painted (ms)", [](const Results& r) { return r.startCpuMs; } },
     { "typing latency (ms)", [](const Results& r) { return r.typingMs; } },
     { "reaction to Enter (ms)", [](const Results& r) { return r.reactionMs; } },
     { "peak RSS (MiB)", [](const Results& r) { return Scaled(r.peakRssKiB, 1024); } },
@@ -122,13 +123,13 @@ void PrintTargets(const Results& game, const Results& baseline)
     const double baseRss = Summarize(baseline.peakRssKiB).median;
     std::printf("\ntargets (game)\n");
     PrintTarget("start-up to painted <= 1.5 x baseline", painted <= 1.5 * basePainted,
-        Format("%.2f x (%.2f ms)", painted / basePainted, painted));
+        Format("%.3f x (%.2f ms)", painted / basePainted, painted));
     PrintLatencyTarget("typing latency <= 2 x baseline typing, < 2 ms",
         Summarize(game.typingMs).median, baseTyping);
     PrintLatencyTarget(
         "reaction <= 2 x baseline typing, < 2 ms", Summarize(game.reactionMs).median, baseTyping);
     PrintTarget("peak RSS <= 1.5 x baseline", rss <= 1.5 * baseRss,
-        Format("%.2f x (%.1f MiB)", rss / baseRss, rss / 1024));
+        Format("%.3f x (%.2f MiB)", rss / baseRss, rss / 1024));
     const bool quiet = game.idle && game.idle->cpuMs == 0 && game.idle->voluntarySwitches == 0;
     PrintTarget("idle: 0 voluntary wake-ups, 0 CPU time", quiet,
         game.idle ? Format(

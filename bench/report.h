@@ -16,6 +16,7 @@ struct IdleCost {
 struct Results {
     std::vector<double> mappedMs;
     std::vector<double> paintedMs;
+    std::vector<double> startCpuMs;
     std::vector<double> typingMs;
     std::vector<double> reactionMs;
     std::vector<double> peakRssKiB;
