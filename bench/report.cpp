@@ -97,7 +97,7 @@ void PrintLine(const std::string& name, const std::string& game, const std::stri
 
 void PrintTarget(const char* name, bool met, const std::string& detail)
 {
-    std::printf("  %-44s %-8s %s\n", name, met ? "met" : "not met", detail.c_str());
+    std::printf("  %-46s %-8s %s\n", name, met ? "met" : "not met", detail.c_str());
 }
 
 std::string Format(const char* pattern, double a, double b)

@@ -48,9 +48,9 @@ public:
     // Presses or releases the key for `sym` through XTest and waits until the server has it.
     void Key(unsigned long sym, bool press);
 
-    // Number of dark (text-coloured) pixels in a part of the mapped window.
+    // Number of dark (text-coloured) pixels in an area of the mapped window.
     int CountInk(const Rect& area);
-    // Whether most pixels in a part of the mapped window are red.
+    // Whether most pixels in an area of the mapped window are red.
     bool IsRed(const Rect& area);
 
 private:
