@@ -195,4 +195,30 @@ unsigned long PixelAt(TForm& form, int x, int y)
     return pixel;
 }
 
+bool WaitFor(const std::function<bool()>& done)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        XSync(fl_display, False);
+        Fl::wait(0.01);
+    }
+    return true;
+}
+
+void RequestClose(TForm& form)
+{
+    Window window = fl_xid(form.Window());
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(fl_display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(fl_display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(fl_display, window, False, NoEventMask, &event);
+    Sync();
+}
+
 } // namespace driver

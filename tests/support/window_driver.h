@@ -40,4 +40,11 @@ TControl* FocusedControl(TForm& form);
 // The pixel colour at a point of the form's client area, as 0xRRGGBB.
 unsigned long PixelAt(TForm& form, int x, int y);
 
+// Handles events until done() holds; false if it still does not after five seconds.
+bool WaitFor(const std::function<bool()>& done);
+
+// Sends the form's window the close request that a window manager's close box sends
+// (a WM_PROTOCOLS client message carrying WM_DELETE_WINDOW), then lets the program handle it.
+void RequestClose(TForm& form);
+
 } // namespace driver
