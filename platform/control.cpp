@@ -3,6 +3,7 @@
 
 #include "platform/form.h"
 
+#include <FL/Fl.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Widget.H>
 #include <FL/Fl_Window.H>
@@ -53,6 +54,13 @@ void TControl::SetVisible(bool visible)
 }
 
 bool TControl::CanFocus() const { return IsWindowed() && m_visible && m_widget->active_r(); }
+
+void TControl::SetFocus()
+{
+    Fl_Widget* focus = Fl::focus();
+    if (CanFocus() && focus && focus->window() == m_widget->window() && focus != m_widget)
+        m_widget->take_focus();
+}
 
 const TFont& TControl::Font() const
 {

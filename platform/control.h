@@ -35,6 +35,8 @@ public:
     int TabOrder() const { return m_tabOrder; }
     bool TabStop() const { return m_tabStop; }
     bool CanFocus() const;
+    // Gives the control the keyboard focus, if its form holds the keyboard now.
+    void SetFocus();
 
     // Keyboard focus arrives or leaves while the form's active control changes.
     virtual void DoEnter() { }

@@ -60,9 +60,10 @@ std::string TEdit::Text() const
 
 void TEdit::SetText(const std::string& text)
 {
-    auto* input = static_cast<Fl_Input*>(Widget());
-    if (!input->value(text.data(), static_cast<int>(text.size())))
+    // Compared here: the toolkit reports equal text as new while the field is scrolled sideways.
+    if (text == Text())
         return;
+    static_cast<Fl_Input*>(Widget())->value(text.data(), static_cast<int>(text.size()));
     m_lastText = text;
     Change();
 }

@@ -170,15 +170,17 @@ void TForm::Load()
         throw EFormError(resource + ", " + error.Message());
     }
 
-    if (m_sizeable) {
-        // Controls keep their places when the window grows: the only resizable part is an
-        // empty box in the bottom right corner.
-        m_window->resizable(new Fl_Box(m_window->w(), m_window->h(), 0, 0));
-        m_window->size_range(100, 30);
-    }
     for (const auto& control : m_controls)
         control->Loaded();
     ApplyScreenScaling();
+    if (m_sizeable) {
+        // Controls keep their places when the window grows: the only resizable part is an
+        // empty box in the bottom right corner.
+        auto* corner = new Fl_Box(m_window->w(), m_window->h(), 0, 0);
+        m_window->add(corner);
+        m_window->resizable(corner);
+        m_window->size_range(100, 30);
+    }
     if (m_onCreate)
         Application->Dispatch([this] { m_onCreate(this); });
 }
@@ -198,6 +200,9 @@ void TForm::ApplyScreenScaling()
     double ratio = double(measured) / m_designedTextHeight;
     for (const auto& control : m_controls)
         control->ScaleBy(ratio);
+    // The controls are scaled one by one; only the window itself grows here.
+    m_window->resizable(nullptr);
     m_window->size(static_cast<int>(std::lround(m_window->w() * ratio)),
         static_cast<int>(std::lround(m_window->h() * ratio)));
+    m_window->init_sizes();
 }

@@ -59,6 +59,9 @@ void TForm1::PlayAgnClick(TObject*)
 {
     circle->Brush->SetColor(clWhite);
     SetActiveControl(guess);
+    // A click on Play again would leave the keyboard on that button; the next guess is
+    // typed at once instead.
+    guess->SetFocus();
     guess->SetText("");
     comment->SetCaption("");
     tries->SetText(IntToStr(0));

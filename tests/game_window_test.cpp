@@ -336,8 +336,6 @@ TEST_F(GameWindow, PlayAgainAfterAHitStartsAFreshRoundWithEnterOnOk)
 
 TEST_F(GameWindow, AfterPlayAgainTheNextGuessIsTypedAtOnce)
 {
-    GTEST_SKIP() << "TForm::SetActiveControl records the guess but leaves the keyboard on the "
-                    "Play again button, so typed digits go nowhere";
     driver::Type("21");
     PressEnter();
     driver::Click(*Form1->PlayAgn);

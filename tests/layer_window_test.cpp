@@ -302,8 +302,6 @@ TEST_F(LayerWindow, SetTextRunsOnChangeOncePerRealChangeBeforeReturning)
 
 TEST_F(LayerWindow, EqualTextChangesNothingInAFieldScrolledToItsEnd)
 {
-    GTEST_SKIP() << "program fault: SetText with the equal text of a field scrolled sideways "
-                    "runs OnChange and moves the caret to the end";
     // Longer than the field is wide: with the caret at the end the field shows its tail, and
     // a caret moved back to 5 keeps the first characters scrolled out of view.
     const std::string text = "0123456789012345678901234567890123456789";
@@ -1085,9 +1083,6 @@ TEST(Scaling, TheGameKeepsItsDesignedSizeAtTheDesignedDensity)
 
 TEST(Scaling, TheGameGrowsWithTheTextOnADenserScreenAndCutsNothingOff)
 {
-    GTEST_SKIP() << "program fault: at 144 dpi the window grows to 666 x 346 but the controls "
-                    "whose scaled edge lies right of 433 or below 225 (tries, Label3, the three "
-                    "buttons) are moved out of it by the resizable corner box";
     EXPECT_GT(CheckGameWindowAt(144), 13) << "the text measures no taller at 144 dpi";
 }
 
