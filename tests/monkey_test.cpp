@@ -1,0 +1,594 @@
+// A long random run of real keys and clicks on the game window. The window must survive it,
+// keep its fields consistent after every event, and still play a round at the end.
+//
+// Replay a failure with QUILLARK_MONKEY_SEED=<the printed seed>; QUILLARK_MONKEY_EVENTS sets how
+// many events are sent (fewer under valgrind).
+#include "platform/application.h"
+#include "platform/convert.h"
+#include "platform/errorbox.h"
+#include "platform/exceptions.h"
+#include "platform/form_window.h"
+#include "quillark/quillark.h"
+#include "rng/rng.h"
+#include "tests/support/window_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Window.H>
+#include <FL/x.H>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <limits>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+unsigned long NumberFromEnvironment(const char* name, unsigned long otherwise)
+{
+    const char* text = std::getenv(name);
+    return text && *text ? std::strtoul(text, nullptr, 10) : otherwise;
+}
+
+unsigned MonkeySeed()
+{
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    return static_cast<unsigned>(NumberFromEnvironment("QUILLARK_MONKEY_SEED",
+        static_cast<unsigned long>(
+            std::chrono::duration_cast<std::chrono::microseconds>(now).count() & 0xFFFFFFFF)));
+}
+
+// The game seeds from the clock. A clock that moves with the events, from a start the seed
+// picks, keeps a replay exact while the answer still changes during the run.
+unsigned g_clockStart = 0;
+unsigned g_eventIndex = 0;
+LocalTime MonkeyClock()
+{
+    unsigned seconds = g_clockStart + g_eventIndex / 40;
+    return { 2024, 3, 9, 8 + static_cast<int>(seconds / 3600) % 16,
+        static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60) };
+}
+
+std::optional<int> NumberIn(const std::string& text)
+{
+    try {
+        return StrToInt(text);
+    } catch (const EConvertError&) {
+        return std::nullopt;
+    }
+}
+
+void QueueKey(KeySym keysym)
+{
+    XTestFakeKeyEvent(fl_display, XKeysymToKeycode(fl_display, keysym), True, CurrentTime);
+    XTestFakeKeyEvent(fl_display, XKeysymToKeycode(fl_display, keysym), False, CurrentTime);
+    XFlush(fl_display);
+}
+
+void QueueClickOnScreen(int x, int y)
+{
+    XTestFakeMotionEvent(fl_display, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(fl_display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(fl_display, 1, False, CurrentTime);
+    XFlush(fl_display);
+}
+
+bool Viewable(Window window)
+{
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(fl_display, window, &attributes)
+        && attributes.map_state == IsViewable;
+}
+
+// Dismisses every error box from a timer that runs inside the box's own event loop, each time
+// in one of the four ways a player can, and notes what the box said.
+class BoxDismisser {
+public:
+    explicit BoxDismisser(unsigned seed)
+        : m_random(seed)
+    {
+        Fl::add_timeout(0.005, Tick, this);
+    }
+    ~BoxDismisser() { Fl::remove_timeout(Tick, this); }
+
+    // Called between events: no box may be open then.
+    void EventDone() { m_pending = false; }
+
+    int boxes = 0;
+    int byWay[4] = {}; // Enter, Space, Esc, a click on OK
+    int repeated = 0; // dismissals the box did not obey within a second
+    std::vector<std::string> messages; // of the boxes during the current event
+
+private:
+    static void Tick(void* data)
+    {
+        static_cast<BoxDismisser*>(data)->Check();
+        Fl::repeat_timeout(0.005, Tick, data);
+    }
+
+    void Check()
+    {
+        Fl_Window* box = Fl::modal();
+        if (!box) {
+            m_pending = false;
+            return;
+        }
+        auto now = std::chrono::steady_clock::now();
+        if (m_pending) {
+            if (now - m_since > std::chrono::seconds(1)) {
+                ++repeated;
+                QueueKey(XK_Escape);
+                m_since = now;
+            }
+            return;
+        }
+        // A click needs the box on the screen, or it would land on the window below.
+        if (!fl_xid(box) || !Viewable(fl_xid(box)))
+            return;
+        ++boxes;
+        messages.push_back(ShownErrorBox() ? ShownErrorBox()->message : "(no contents)");
+        int way = static_cast<int>(m_random() % 4);
+        ++byWay[way];
+        switch (way) {
+        case 0:
+            QueueKey(XK_Return);
+            break;
+        case 1:
+            QueueKey(XK_space);
+            break;
+        case 2:
+            QueueKey(XK_Escape);
+            break;
+        case 3:
+            ClickOk(box);
+            break;
+        }
+        m_pending = true;
+        m_since = now;
+    }
+
+    static void ClickOk(Fl_Window* box)
+    {
+        for (int i = 0; i < box->children(); ++i)
+            if (auto* ok = dynamic_cast<Fl_Button*>(box->child(i))) {
+                int x, y;
+                Window child;
+                XTranslateCoordinates(fl_display, fl_xid(box), DefaultRootWindow(fl_display),
+                    ok->x() + ok->w() / 2, ok->y() + ok->h() / 2, &x, &y, &child);
+                QueueClickOnScreen(x, y);
+                return;
+            }
+        QueueKey(XK_Escape);
+    }
+
+    std::mt19937 m_random;
+    bool m_pending = false;
+    std::chrono::steady_clock::time_point m_since;
+};
+
+// What the window shows, read between events.
+struct Snapshot {
+    std::string guess, tries, facit, comment;
+    TColor circle;
+    bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot Take()
+{
+    return { Form1->guess->Text(), Form1->tries->Text(), Form1->facit->Text(),
+        Form1->comment->Caption(), Form1->circle->Brush->Color() };
+}
+
+std::string ColorName(TColor c)
+{
+    return c == clWhite ? "white" : c == clRed ? "red" : c == clGreen ? "green" : "other";
+}
+
+std::string Describe(const Snapshot& s)
+{
+    return "guess '" + s.guess + "' tries '" + s.tries + "' facit '" + s.facit + "' comment '"
+        + s.comment + "' circle " + ColorName(s.circle);
+}
+
+bool IsButtonWidget(Fl_Widget* widget)
+{
+    return widget == Form1->BitBtn1->Widget() || widget == Form1->PlayAgn->Widget()
+        || widget == Form1->BitBtn3->Widget();
+}
+
+class Monkey : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        seed = MonkeySeed();
+        events = static_cast<int>(NumberFromEnvironment("QUILLARK_MONKEY_EVENTS", 6000));
+        // First, so that a failure can be replayed.
+        std::printf("QUILLARK_MONKEY_SEED=%u QUILLARK_MONKEY_EVENTS=%d\n", seed, events);
+        std::fflush(stdout);
+        g_clockStart = seed % 28800;
+        g_eventIndex = 0;
+        driver::Initialize();
+        SetLocalTimeSource(MonkeyClock);
+        Application->CreateForm(Form1);
+        driver::ShowAndFocus(*Form1);
+    }
+    void TearDown() override
+    {
+        Application->ReleaseForms();
+        Form1 = nullptr;
+        SetLocalTimeSource(nullptr);
+    }
+
+    // Sends one random event, never one that presses Close. Returns what it sent.
+    std::string SendRandomEvent(std::mt19937& random)
+    {
+        auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        Fl_Widget* focus = Fl::focus();
+        bool onButton = IsButtonWidget(focus);
+        bool closeFocused = focus == Form1->BitBtn3->Widget();
+        bool closeActive = Form1->ActiveControl() == Form1->BitBtn3;
+        typedIntoTries = false;
+
+        for (;;) {
+            int kind = pick(100);
+            if (kind < 3) {
+                // A player who knows the answer, so that hits happen too.
+                driver::Click(*Form1->guess);
+                driver::Key(XK_End);
+                for (size_t n = Form1->guess->Text().size(); n > 0; --n)
+                    driver::Key(XK_BackSpace);
+                driver::Type(Form1->facit->Text());
+                return "type the answer " + Form1->facit->Text();
+            }
+            if (kind < 30) {
+                char digit = static_cast<char>('0' + pick(10));
+                typedIntoTries = focus == Form1->tries->Widget();
+                driver::Key(static_cast<unsigned long>(digit));
+                return std::string("key ") + digit;
+            }
+            if (kind < 40) {
+                char letter = static_cast<char>('a' + pick(26));
+                bool shift = pick(2);
+                // A letter alone presses the button it underlines while a button has focus.
+                if (letter == 'c' && onButton)
+                    continue;
+                typedIntoTries = focus == Form1->tries->Widget();
+                driver::Key(static_cast<unsigned long>(letter),
+                    shift ? driver::WithShift : driver::NoModifier);
+                return std::string("key ") + (shift ? "Shift+" : "") + letter;
+            }
+            if (kind < 50) {
+                if (closeFocused || closeActive)
+                    continue;
+                driver::Key(XK_Return);
+                return "Enter";
+            }
+            if (kind < 55) {
+                if (closeFocused)
+                    continue;
+                typedIntoTries = focus == Form1->tries->Widget();
+                driver::Key(XK_space);
+                return "Space";
+            }
+            if (kind < 62) {
+                typedIntoTries = focus == Form1->tries->Widget();
+                driver::Key(XK_BackSpace);
+                return "BackSpace";
+            }
+            if (kind < 68) {
+                bool back = pick(2);
+                driver::Key(XK_Tab, back ? driver::WithShift : driver::NoModifier);
+                return back ? "Shift+Tab" : "Tab";
+            }
+            if (kind < 74) {
+                static const std::pair<KeySym, const char*> arrows[] = { { XK_Left, "Left" },
+                    { XK_Right, "Right" }, { XK_Up, "Up" }, { XK_Down, "Down" } };
+                const auto& [key, name] = arrows[pick(4)];
+                driver::Key(key);
+                return name;
+            }
+            if (kind < 78) {
+                bool ok = pick(2);
+                driver::Key(ok ? 'o' : 'p', driver::WithAlt);
+                return ok ? "Alt+O" : "Alt+P";
+            }
+            if (kind < 80) {
+                driver::Key(XK_Escape);
+                return "Esc";
+            }
+            // Clicks: the controls a player can reach, or anywhere but on Close.
+            struct Target {
+                TControl* control;
+                const char* name;
+            };
+            const Target targets[] = { { Form1->guess, "guess" }, { Form1->guess, "guess" },
+                { Form1->tries, "tries" }, { Form1->BitBtn1, "OK" }, { Form1->BitBtn1, "OK" },
+                { Form1->PlayAgn, "Play again" }, { Form1->circle, "circle" },
+                { Form1->Label1, "Label1" }, { Form1->Label2, "Label2" },
+                { Form1->Label3, "Label3" }, { Form1->Label4, "Label4" },
+                { Form1->comment, "comment" }, { nullptr, "" } };
+            const Target& target = targets[pick(std::size(targets))];
+            if (target.control) {
+                driver::Click(*target.control);
+                return std::string("click ") + target.name;
+            }
+            int x = pick(Form1->Window()->w()), y = pick(Form1->Window()->h());
+            const TControl& close = *Form1->BitBtn3;
+            if (x >= close.Left() - 4 && x < close.Left() + close.Width() + 4
+                && y >= close.Top() - 4 && y < close.Top() + close.Height() + 4)
+                continue;
+            driver::ClickAt(*Form1, x, y);
+            return "click at " + std::to_string(x) + "," + std::to_string(y);
+        }
+    }
+
+    // The box a handler shows for the first field of the three that is no number.
+    static std::string ExpectedBoxMessage(const Snapshot& s)
+    {
+        for (const std::string* text : { &s.guess, &s.facit, &s.tries })
+            if (!NumberIn(*text))
+                return "'" + *text + "' is not a valid integer value.";
+        if (NumberIn(s.tries) == std::numeric_limits<int>::max())
+            return "The number of tries cannot go above 2147483647; press Play again to start a "
+                   "new round.";
+        return "(no box expected)";
+    }
+
+    unsigned seed = 0;
+    int events = 0;
+    bool typedIntoTries = false;
+};
+
+TEST_F(Monkey, SurvivesRandomKeysAndClicksAndStillPlays)
+{
+    std::mt19937 random(seed);
+    BoxDismisser dismisser(seed + 1);
+    std::deque<std::string> recent; // the last events, shown with a failure
+    bool triesTyped = false;
+    int hits = 0, misses = 0;
+    const std::set<std::string> missComments = { "Wrong, too small!", "Wrong, too big!" };
+
+    for (int i = 0; i < events; ++i) {
+        g_eventIndex = static_cast<unsigned>(i);
+        Snapshot before = Take();
+        dismisser.messages.clear();
+        std::string event = SendRandomEvent(random);
+        triesTyped = triesTyped || typedIntoTries;
+        recent.push_back(std::to_string(i) + ": " + event);
+        if (recent.size() > 12)
+            recent.pop_front();
+        ASSERT_EQ(Fl::modal(), nullptr) << "an error box is still open";
+        dismisser.EventDone();
+        Snapshot after = Take();
+
+        auto context = [&] {
+            std::string text = "seed " + std::to_string(seed) + ", before: " + Describe(before)
+                + "\nafter: " + Describe(after) + "\nlast events:";
+            for (const std::string& e : recent)
+                text += "\n  " + e;
+            return text;
+        };
+        ASSERT_TRUE(Form1->Showing()) << context();
+        std::optional<int> facit = NumberIn(after.facit);
+        ASSERT_TRUE(facit && *facit >= 1 && *facit <= 100) << context();
+
+        if (!dismisser.messages.empty()) {
+            // A text that is no number changes nothing.
+            ASSERT_EQ(dismisser.messages.size(), 1u) << context();
+            ASSERT_EQ(dismisser.messages.front(), ExpectedBoxMessage(before)) << context();
+            ASSERT_EQ(after.tries, before.tries) << context();
+            ASSERT_EQ(after.comment, before.comment) << context();
+            ASSERT_EQ(after.circle, before.circle) << context();
+            continue;
+        }
+        std::optional<int> t0 = NumberIn(before.tries), t1 = NumberIn(after.tries);
+        if (!typedIntoTries && t0 && t1 && *t1 == *t0 + 1) {
+            // OK was pressed: the verdict follows the guess against the answer.
+            std::optional<int> guess = NumberIn(after.guess);
+            ASSERT_TRUE(guess.has_value()) << context();
+            ASSERT_EQ(after.facit, before.facit) << context();
+            if (*guess == *facit) {
+                ++hits;
+                ASSERT_EQ(after.circle, clGreen) << context();
+                ASSERT_FALSE(after.comment.empty() || missComments.count(after.comment))
+                    << context();
+            } else {
+                ++misses;
+                ASSERT_EQ(after.circle, clRed) << context();
+                ASSERT_EQ(after.comment, *guess < *facit ? "Wrong, too small!" : "Wrong, too big!")
+                    << context();
+            }
+        }
+    }
+    std::printf("monkey: %d events, %d hits, %d misses, %d error boxes dismissed (Enter %d, "
+                "Space %d, Esc %d, click %d)\n",
+        events, hits, misses, dismisser.boxes, dismisser.byWay[0], dismisser.byWay[1],
+        dismisser.byWay[2], dismisser.byWay[3]);
+    EXPECT_EQ(dismisser.repeated, 0) << "error boxes ignored a dismissal";
+
+    // The fields hold what the game or the monkey put there.
+    std::optional<int> facit = NumberIn(Form1->facit->Text());
+    ASSERT_TRUE(facit.has_value());
+    EXPECT_GE(*facit, 1);
+    EXPECT_LE(*facit, 100);
+    if (!triesTyped) {
+        EXPECT_TRUE(NumberIn(Form1->tries->Text()).has_value()) << Form1->tries->Text();
+    }
+
+    // Still playable: a new round, the answer typed in, and a hit.
+    driver::Click(*Form1->PlayAgn);
+    EXPECT_EQ(Form1->tries->Text(), "0");
+    EXPECT_EQ(Form1->guess->Text(), "");
+    EXPECT_EQ(Form1->circle->Brush->Color(), clWhite);
+    driver::Click(*Form1->guess);
+    ASSERT_EQ(driver::FocusedControl(*Form1), Form1->guess);
+    driver::Type(Form1->facit->Text());
+    driver::Key(XK_Return);
+    EXPECT_EQ(Form1->circle->Brush->Color(), clGreen);
+    EXPECT_EQ(Form1->tries->Text(), "1");
+    EXPECT_EQ(Form1->comment->Caption(), "Did you cheat huh?!?");
+
+    driver::Click(*Form1->BitBtn3);
+    EXPECT_FALSE(Form1->Showing());
+}
+
+// The real program, started as its own process: random keys, then Alt+C. It must end by
+// itself with status 0 (in the sanitizer build, also without a leak).
+class Program : public testing::Test {
+protected:
+    void SetUp() override { driver::Initialize(); }
+    void TearDown() override
+    {
+        if (child > 0) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+    }
+
+    // The program's viewable top-level windows: its main window and any error box.
+    std::set<Window> ProgramWindows()
+    {
+        // A box may be destroyed between the listing and the look at it.
+        XSync(fl_display, False);
+        auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        std::set<Window> found = ListProgramWindows();
+        XSync(fl_display, False);
+        XSetErrorHandler(previous);
+        return found;
+    }
+
+    std::set<Window> ListProgramWindows()
+    {
+        std::set<Window> found;
+        Window root, parent, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(
+                fl_display, DefaultRootWindow(fl_display), &root, &parent, &children, &count))
+            return found;
+        for (unsigned i = 0; i < count; ++i) {
+            XClassHint hint {};
+            if (!before.count(children[i]) && Viewable(children[i])
+                && XGetClassHint(fl_display, children[i], &hint)) {
+                if (hint.res_class && std::string(hint.res_class) == "Quillark")
+                    found.insert(children[i]);
+                XFree(hint.res_name);
+                XFree(hint.res_class);
+            }
+        }
+        XFree(children);
+        return found;
+    }
+
+    // Waits until the program shows exactly `count` windows; false after two seconds.
+    bool WaitForWindows(size_t count)
+    {
+        for (int i = 0; i < 200; ++i) {
+            if (ProgramWindows().size() == count)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    void SendKey(KeySym keysym, bool alt = false, bool shift = false)
+    {
+        if (alt)
+            XTestFakeKeyEvent(fl_display, XKeysymToKeycode(fl_display, XK_Alt_L), True, 0);
+        if (shift)
+            XTestFakeKeyEvent(fl_display, XKeysymToKeycode(fl_display, XK_Shift_L), True, 0);
+        QueueKey(keysym);
+        if (shift)
+            XTestFakeKeyEvent(fl_display, XKeysymToKeycode(fl_display, XK_Shift_L), False, 0);
+        if (alt)
+            XTestFakeKeyEvent(fl_display, XKeysymToKeycode(fl_display, XK_Alt_L), False, 0);
+        XSync(fl_display, False);
+    }
+
+    std::set<Window> before;
+    pid_t child = -1;
+};
+
+TEST_F(Program, EndsWithStatusZeroAfterRandomKeysAndAltC)
+{
+    unsigned seed = MonkeySeed();
+    int keys = static_cast<int>(NumberFromEnvironment("QUILLARK_MONKEY_EVENTS", 6000) / 20);
+    std::printf("QUILLARK_MONKEY_SEED=%u, %d keys to the program\n", seed, keys);
+    std::fflush(stdout);
+    std::mt19937 random(seed);
+
+    before = ProgramWindows();
+    child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlive a test that died
+        execl(QUILLARK_PROGRAM, QUILLARK_PROGRAM, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_TRUE(WaitForWindows(1)) << "the program's window did not appear";
+
+    int boxes = 0;
+    for (int i = 0; i < keys; ++i) {
+        switch (random() % 8) {
+        case 0:
+            SendKey(XK_Return);
+            break;
+        case 1:
+            SendKey(XK_BackSpace);
+            break;
+        case 2:
+            SendKey(XK_Tab, false, random() % 2);
+            break;
+        case 3:
+            SendKey(random() % 2 ? 'o' : 'p', true);
+            break;
+        default:
+            SendKey('0' + random() % 10);
+            break;
+        }
+        // Keys the program has not read yet go to a box it opens meanwhile, where none of
+        // them does harm; each box is closed before the next key.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (ProgramWindows().size() > 1) {
+            ++boxes;
+            SendKey(XK_Escape);
+            ASSERT_TRUE(WaitForWindows(1)) << "an error box did not close on Esc";
+        }
+    }
+    // The last keys may still open a box: Alt+C only once the main window is alone.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    while (ProgramWindows().size() > 1) {
+        SendKey(XK_Escape);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    SendKey('c', true);
+
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 1000 && ended == 0; ++i) {
+        ended = waitpid(child, &status, WNOHANG);
+        if (ended == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(ended, child) << "the program still runs ten seconds after Alt+C";
+    child = -1;
+    std::printf("program: %d keys, %d error boxes\n", keys, boxes);
+    EXPECT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+} // namespace
