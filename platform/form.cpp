@@ -16,7 +16,7 @@
 #include <cctype>
 
 FormWindow::FormWindow(TForm& form)
-    : Fl_Double_Window(0, 0, 100, 100)
+    : Fl_Window(0, 0, 100, 100)
     , m_form(form)
 {
     end();
@@ -40,14 +40,14 @@ int FormWindow::handle(int event)
         m_form.Activated();
         return 1;
     case FL_SHOW: {
-        int used = Fl_Double_Window::handle(event);
+        int used = Fl_Window::handle(event);
         // Without a window manager nobody else gives the mapped window the keyboard.
         if (shown() && !Fl_X::ewmh_supported())
             XSetInputFocus(fl_display, fl_xid(this), RevertToParent, CurrentTime);
         return used;
     }
     }
-    return Fl_Double_Window::handle(event);
+    return Fl_Window::handle(event);
 }
 
 TForm::TForm(TObject* owner)

@@ -1,11 +1,13 @@
 // The toolkit window behind a form: it hands keys, activation and the close box to the form.
 #pragma once
 
-#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Window.H>
 
 class TForm;
 
-class FormWindow : public Fl_Double_Window {
+// Single-buffered: each control paints its own area once, so nothing flickers, and a
+// keystroke repaints just the field instead of copying the whole window.
+class FormWindow : public Fl_Window {
 public:
     explicit FormWindow(TForm& form);
     int handle(int event) override;
