@@ -37,8 +37,12 @@ void TControl::SetBounds(int left, int top, int width, int height)
 {
     if (left == Left() && top == Top() && width == Width() && height == Height())
         return;
-    // The old area shows the form's background once the control has moved or shrunk.
-    if (Fl_Window* window = m_widget->window())
+    // The old area shows the form's background once the control has moved or shrunk; a
+    // control that only grew covers it by repainting itself.
+    bool covered = left <= Left() && top <= Top() && left + width >= Left() + Width()
+        && top + height >= Top() + Height();
+    Fl_Window* window = m_widget->window();
+    if (window && !covered)
         window->damage(FL_DAMAGE_ALL, Left(), Top(), Width(), Height());
     m_widget->resize(left, top, width, height);
     Repaint();
