@@ -41,9 +41,15 @@ public:
         if (!m_form.m_onCreateHandler.empty())
             m_form.m_onCreate = FindHandler(m_form.m_onCreateHandler, m_form.m_onCreateLine);
 
+        // A failure must still end the group, or the next window would be built into this one.
         m_form.m_window->begin();
-        for (const FormObject& child : definition.children)
-            AddControl(child);
+        try {
+            for (const FormObject& child : definition.children)
+                AddControl(child);
+        } catch (...) {
+            m_form.m_window->end();
+            throw;
+        }
         m_form.m_window->end();
 
         for (const auto& slot : m_binder.m_controls)
