@@ -66,6 +66,8 @@ void TControl::SetFocus()
         m_widget->take_focus();
 }
 
+TColor TControl::ParentColor() const { return m_parent ? m_parent->Color() : clBtnFace; }
+
 const TFont& TControl::Font() const
 {
     if (m_font)

@@ -27,6 +27,8 @@ public:
     bool Visible() const { return m_visible; }
     void SetVisible(bool visible);
 
+    // What shows around a drawn control: its form's colour.
+    TColor ParentColor() const;
     // The control's own font, or the form's when it has none.
     const TFont& Font() const;
 

@@ -43,6 +43,8 @@ private:
     TEdit& m_owner;
 };
 
+Fl_Input* InputOf(const TEdit& edit) { return static_cast<Fl_Input*>(edit.Widget()); }
+
 } // namespace
 
 TEdit::TEdit()
@@ -54,7 +56,7 @@ TEdit::TEdit()
 
 std::string TEdit::Text() const
 {
-    auto* input = static_cast<Fl_Input*>(Widget());
+    auto* input = InputOf(*this);
     return std::string(input->value(), static_cast<size_t>(input->size()));
 }
 
@@ -63,14 +65,14 @@ void TEdit::SetText(const std::string& text)
     // Compared here: the toolkit reports equal text as new while the field is scrolled sideways.
     if (text == Text())
         return;
-    static_cast<Fl_Input*>(Widget())->value(text.data(), static_cast<int>(text.size()));
+    InputOf(*this)->value(text.data(), static_cast<int>(text.size()));
     m_lastText = text;
     Change();
 }
 
 void TEdit::SelectAll()
 {
-    auto* input = static_cast<Fl_Input*>(Widget());
+    auto* input = InputOf(*this);
     input->position(input->size(), 0);
 }
 
@@ -92,7 +94,7 @@ void TEdit::Change()
 
 void TEdit::Loaded()
 {
-    auto* input = static_cast<Fl_Input*>(Widget());
+    auto* input = InputOf(*this);
     ToolkitFont font = ResolveFont(Font());
     input->textfont(font.face);
     input->textsize(font.size);
@@ -115,8 +117,7 @@ bool TEdit::SetProperty(const FormProperty& property)
 {
     if (property.name == "Text") {
         m_lastText = StringValue(property);
-        static_cast<Fl_Input*>(Widget())->value(
-            m_lastText.data(), static_cast<int>(m_lastText.size()));
+        InputOf(*this)->value(m_lastText.data(), static_cast<int>(m_lastText.size()));
         return true;
     }
     return TControl::SetProperty(property);

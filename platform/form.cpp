@@ -148,18 +148,18 @@ void TForm::Navigate(bool forward, bool tabStopsOnly)
 
 void TForm::FocusByKeyboard(TControl* control)
 {
+    // The focus event records the control as the active one; a field selects all its text
+    // also when the focus stays where it was.
     control->Widget()->take_focus();
-    SetActiveControl(control);
     if (auto* edit = dynamic_cast<TEdit*>(control))
         edit->SelectAll();
 }
 
-TControl* TForm::ButtonWithAccelerator(char letter) const
+TBitBtn* TForm::FindButton(const std::function<bool(const TBitBtn&)>& matches) const
 {
     for (const auto& c : m_controls)
-        if (auto* button = dynamic_cast<TBitBtn*>(c.get()))
-            if (button->CanFocus() && button->Accelerator() == letter)
-                return button;
+        if (auto* button = dynamic_cast<TBitBtn*>(c.get()); button && matches(*button))
+            return button;
     return nullptr;
 }
 
@@ -178,12 +178,9 @@ bool TForm::DialogKey()
     case FL_Enter:
     case FL_KP_Enter:
         if (!shift && !ctrl && !alt) {
-            TBitBtn* target = activeButton;
-            if (!target)
-                for (const auto& c : m_controls)
-                    if (auto* b = dynamic_cast<TBitBtn*>(c.get());
-                        b && b->Default() && b->CanFocus())
-                        target = b;
+            TBitBtn* target = activeButton
+                ? activeButton
+                : FindButton([](const TBitBtn& b) { return b.Default() && b.CanFocus(); });
             if (target)
                 Application->Dispatch([target] { target->Click(); });
         }
@@ -202,13 +199,11 @@ bool TForm::DialogKey()
 
     // Accelerators: with Alt anywhere, alone only while a button (which takes no text) has focus.
     // The keyboard focus itself decides here: after SetActiveControl it may still be on a button.
-    bool onButton = false;
-    for (const auto& c : m_controls)
-        if (dynamic_cast<TBitBtn*>(c.get()) && Fl::focus() == c->Widget())
-            onButton = true;
+    bool onButton = FindButton([](const TBitBtn& b) { return Fl::focus() == b.Widget(); });
     if (key < 128 && std::isalnum(key) && !ctrl && (alt || onButton)) {
-        if (auto* button
-            = static_cast<TBitBtn*>(ButtonWithAccelerator(static_cast<char>(std::toupper(key))))) {
+        char letter = static_cast<char>(std::toupper(key));
+        if (auto* button = FindButton(
+                [letter](const TBitBtn& b) { return b.CanFocus() && b.Accelerator() == letter; })) {
             Application->Dispatch([button] { button->Click(); });
             return true;
         }

@@ -4,12 +4,14 @@
 #include "platform/control.h"
 #include "platform/types.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class FormWindow;
+class TBitBtn;
 class TFormBinder;
 
 class TForm : public TObject {
@@ -60,7 +62,7 @@ private:
     std::vector<TControl*> TabCycle(bool tabStopsOnly) const;
     void FocusByKeyboard(TControl* control);
     void Navigate(bool forward, bool tabStopsOnly);
-    TControl* ButtonWithAccelerator(char letter) const;
+    TBitBtn* FindButton(const std::function<bool(const TBitBtn&)>& matches) const;
 
     TObject* m_owner;
     FormWindow* m_window;

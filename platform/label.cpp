@@ -2,7 +2,6 @@
 #include "platform/label.h"
 
 #include "platform/fonts.h"
-#include "platform/form.h"
 
 #include <FL/Fl_Widget.H>
 #include <FL/fl_draw.H>
@@ -19,7 +18,7 @@ public:
 
     void draw() override
     {
-        fl_color(ToolkitColor(m_owner.Parent() ? m_owner.Parent()->Color() : clBtnFace));
+        fl_color(ToolkitColor(m_owner.ParentColor()));
         fl_rectf(x(), y(), w(), h());
         const TFont& font = m_owner.Font();
         UseFont(font);
@@ -52,7 +51,7 @@ void TLabel::SetCaption(const std::string& caption)
 void TLabel::FitToText()
 {
     // An empty caption measures as one space, so the label keeps a height.
-    const std::string& measured = m_caption.empty() ? std::string(" ") : m_caption;
+    std::string_view measured = m_caption.empty() ? std::string_view(" ") : m_caption;
     int width = TextWidth(Font(), measured), height = TextHeight(Font());
     int left = m_alignment == taRightJustify ? Left() + Width() - width : Left();
     SetBounds(left, Top(), width, height);

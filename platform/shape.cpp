@@ -2,7 +2,6 @@
 #include "platform/shape.h"
 
 #include "platform/fonts.h"
-#include "platform/form.h"
 
 #include <FL/Fl_Widget.H>
 #include <FL/fl_draw.H>
@@ -29,7 +28,7 @@ public:
 
     void draw() override
     {
-        fl_color(ToolkitColor(m_owner.Parent() ? m_owner.Parent()->Color() : clBtnFace));
+        fl_color(ToolkitColor(m_owner.ParentColor()));
         fl_rectf(x(), y(), w(), h());
         Fl_Color fill = ToolkitColor(m_owner.Brush->Color());
         if (m_owner.Shape() == stCircle) {

@@ -80,16 +80,14 @@ void TForm1::BitBtn1Click(TObject*)
     if (t == std::numeric_limits<int>::max())
         throw Exception("The number of tries cannot go above " + IntToStr(t)
             + "; press Play again to start a new round");
+    tries->SetText(IntToStr(t + 1));
     if (g < s) {
-        tries->SetText(IntToStr(t + 1));
         comment->SetCaption("Wrong, too small!");
         circle->Brush->SetColor(clRed);
     } else if (g > s) {
-        tries->SetText(IntToStr(t + 1));
         comment->SetCaption("Wrong, too big!");
         circle->Brush->SetColor(clRed);
     } else {
-        tries->SetText(IntToStr(t + 1));
         ShowVerdict(t + 1);
         circle->Brush->SetColor(clGreen);
     }

@@ -4,6 +4,7 @@
 #include "platform/form_window.h"
 #include "quillark/quillark.h"
 #include "rng/rng.h"
+#include "tests/support/game_session.h"
 #include "tests/support/window_driver.h"
 
 #include <gtest/gtest.h>
@@ -80,19 +81,8 @@ void PrintTo(const Round& r, std::ostream* os)
 
 class Game : public testing::Test {
 protected:
-    void Start(LocalTimeSource clock)
-    {
-        driver::Initialize();
-        SetLocalTimeSource(clock);
-        Application->CreateForm(Form1);
-        driver::ShowAndFocus(*Form1);
-    }
-    void TearDown() override
-    {
-        Application->ReleaseForms();
-        Form1 = nullptr;
-        SetLocalTimeSource(nullptr);
-    }
+    void Start(LocalTimeSource clock) { StartGame(clock); }
+    void TearDown() override { EndGame(); }
 };
 
 class GameWindow : public Game {
@@ -224,8 +214,7 @@ TEST_F(Game, StartUpDrawsEightyThenRedrawsTheAnswerUntilADrawEqualsTheText)
     EXPECT_EQ(g_readings, 3);
     EXPECT_EQ(Form1->tries->Text(), "0");
     EXPECT_EQ(Form1->guess->Text(), "");
-    Application->ReleaseForms();
-    Form1 = nullptr;
+    EndGame();
 
     // The clock moves on during the chain: each re-draw that differs from the text draws
     // again, so the answer comes from the last second read.

@@ -10,6 +10,7 @@
 #include "platform/form_window.h"
 #include "quillark/quillark.h"
 #include "rng/rng.h"
+#include "tests/support/game_session.h"
 #include "tests/support/window_driver.h"
 
 #include <gtest/gtest.h>
@@ -222,17 +223,9 @@ protected:
         std::fflush(stdout);
         g_clockStart = seed % 28800;
         g_eventIndex = 0;
-        driver::Initialize();
-        SetLocalTimeSource(MonkeyClock);
-        Application->CreateForm(Form1);
-        driver::ShowAndFocus(*Form1);
+        StartGame(MonkeyClock);
     }
-    void TearDown() override
-    {
-        Application->ReleaseForms();
-        Form1 = nullptr;
-        SetLocalTimeSource(nullptr);
-    }
+    void TearDown() override { EndGame(); }
 
     // Sends one random event, never one that presses Close. Returns what it sent.
     std::string SendRandomEvent(std::mt19937& random)
