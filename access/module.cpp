@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace a11y {
 
@@ -76,7 +77,7 @@ namespace {
 
 Module::Module(Host& host)
     : m_host(host)
-    , m_applicationName(ValidUtf8(host.ApplicationName()))
+    , m_applicationName(BusString(host.ApplicationName()))
 {
 }
 
@@ -181,7 +182,7 @@ bool Module::Key(const KeyEvent& key)
 {
     if (m_snoopers.empty() || m_stopped)
         return false;
-    std::string text = ValidUtf8(key.text);
+    std::string text = BusString(key.text);
     AtkKeyEventStruct event {};
     event.type = key.press ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
     event.state = key.state;
@@ -386,21 +387,15 @@ void Module::Flush()
     if (m_focusDirty || m_replay)
         UpdateFocus();
     // Carets after focus: a screen reader hears the field before where its caret is.
-    std::vector<Node*> carets = std::move(m_carets);
-    m_carets.clear();
-    for (Node* node : carets)
+    for (Node* node : std::exchange(m_carets, {}))
         if (AtkObject* object = Find(node))
             g_signal_emit_by_name(
                 object, "text-caret-moved", atk_text_get_caret_offset(ATK_TEXT(object)));
-    std::vector<Node*> selections = std::move(m_selections);
-    m_selections.clear();
-    for (Node* node : selections)
+    for (Node* node : std::exchange(m_selections, {}))
         if (AtkObject* object = Find(node))
             g_signal_emit_by_name(object, "text-selection-changed");
     // One announcement per message line and event: the last text written is what shows.
-    std::vector<Node*> announcements = std::move(m_announcements);
-    m_announcements.clear();
-    for (Node* node : announcements) {
+    for (Node* node : std::exchange(m_announcements, {})) {
         AtkObject* object = ObjectFor(node);
         if (object && !node->Text().empty() && (node->States() & Showing))
             atk_object_notify_state_change(object, ATK_STATE_SHOWING, TRUE);

@@ -55,7 +55,7 @@ namespace {
         if (peer->root)
             peer->name = peer->module->ApplicationName();
         else if (peer->node)
-            peer->name = ValidUtf8(peer->node->Name());
+            peer->name = BusString(peer->node->Name());
         return peer->name.c_str();
     }
 
@@ -471,7 +471,7 @@ namespace {
         Peer* peer = PeerOf(action);
         if (index != 0 || !peer->node)
             return nullptr;
-        peer->keyBinding = ValidUtf8(peer->node->KeyBinding());
+        peer->keyBinding = BusString(peer->node->KeyBinding());
         return peer->keyBinding.c_str();
     }
 

@@ -1,49 +1,11 @@
 // Text for the bridge: always valid UTF-8, counted in characters.
 #include "access/utf8.h"
 
+#include "platform/utf8.h"
+
 #include <algorithm>
 
 namespace a11y {
-
-namespace {
-
-    // Length of the valid UTF-8 sequence at text[i], or 0 when none starts there.
-    int SequenceLength(std::string_view text, size_t i)
-    {
-        auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-        unsigned char c = byte(i);
-        if (c >= 0x01 && c <= 0x7F)
-            return 1;
-        int length;
-        unsigned char low = 0x80, high = 0xBF; // the range of the second byte
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0)
-                low = 0xA0; // no overlong forms
-            if (c == 0xED)
-                high = 0x9F; // no surrogates
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0)
-                low = 0x90;
-            if (c == 0xF4)
-                high = 0x8F; // nothing above U+10FFFF
-        } else {
-            return 0;
-        }
-        if (i + length > text.size())
-            return 0;
-        if (byte(i + 1) < low || byte(i + 1) > high)
-            return 0;
-        for (int k = 2; k < length; ++k)
-            if (byte(i + k) < 0x80 || byte(i + k) > 0xBF)
-                return 0;
-        return length;
-    }
-
-} // namespace
 
 Utf8Text::Utf8Text(std::string_view raw)
 {
@@ -52,9 +14,10 @@ Utf8Text::Utf8Text(std::string_view raw)
     while (i < raw.size()) {
         m_rawStart.push_back(static_cast<int>(i));
         m_validStart.push_back(static_cast<int>(m_valid.size()));
-        int length = SequenceLength(raw, i);
+        // A NUL counts as invalid: a bus string cannot hold one.
+        const size_t length = raw[i] == '\0' ? 0 : ValidSequenceLength(raw, i);
         if (length == 0) {
-            m_valid += "\xEF\xBF\xBD";
+            AppendUtf8(m_valid, kReplacementCharacter);
             i += 1;
         } else {
             m_valid.append(raw.substr(i, length));

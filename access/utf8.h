@@ -31,7 +31,8 @@ private:
     std::vector<int> m_validStart; // the same in m_valid
 };
 
-inline std::string ValidUtf8(std::string_view raw) { return Utf8Text(raw).Valid(); }
+// Any bytes as a string the bus takes.
+inline std::string BusString(std::string_view raw) { return Utf8Text(raw).Valid(); }
 
 // The smallest change that turns one text into another: the characters removed at `at` and
 // those inserted there.

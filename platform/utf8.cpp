@@ -41,6 +41,14 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& pos)
     return value;
 }
 
+std::size_t ValidSequenceLength(std::string_view text, std::size_t pos)
+{
+    std::size_t end = pos;
+    const char32_t c = DecodeUtf8(text, end);
+    // U+FFFD itself is three bytes long; one byte is an invalid one.
+    return c == kReplacementCharacter && end == pos + 1 ? 0 : end - pos;
+}
+
 void AppendUtf8(std::string& text, char32_t c)
 {
     if (c < 0x80) {
@@ -73,12 +81,13 @@ std::string ValidUtf8(std::string_view text)
     std::string valid;
     valid.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t start = pos;
-        const char32_t c = DecodeUtf8(text, pos);
-        if (c == kReplacementCharacter && pos == start + 1)
-            AppendUtf8(valid, c);
-        else
-            valid.append(text.substr(start, pos - start));
+        if (const std::size_t length = ValidSequenceLength(text, pos)) {
+            valid.append(text.substr(pos, length));
+            pos += length;
+        } else {
+            AppendUtf8(valid, kReplacementCharacter);
+            ++pos;
+        }
     }
     return valid;
 }

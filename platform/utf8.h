@@ -11,6 +11,8 @@ inline constexpr char32_t kReplacementCharacter = U'\uFFFD';
 // Decodes the character at pos and moves pos past it; an invalid byte gives
 // kReplacementCharacter and moves pos by one.
 char32_t DecodeUtf8(std::string_view text, std::size_t& pos);
+// The byte length of the valid character at pos, or 0 where an invalid byte stands.
+std::size_t ValidSequenceLength(std::string_view text, std::size_t pos);
 void AppendUtf8(std::string& text, char32_t character);
 
 std::size_t Utf8Length(std::string_view text);
