@@ -181,11 +181,13 @@ void PrintReport(const std::string& heading, const Results& game, const Results&
     for (const Row& row : kRows) {
         const std::vector<double> values = row.values(game);
         const std::vector<double> base = row.values(baseline);
-        if (accessible)
-            PrintLine(row.name, Cell(values), Cell(base), Ratio(values, base),
-                Cell(row.values(*accessible)), Ratio(row.values(*accessible), values));
-        else
+        if (accessible) {
+            const std::vector<double> on = row.values(*accessible);
+            PrintLine(row.name, Cell(values), Cell(base), Ratio(values, base), Cell(on),
+                Ratio(on, values));
+        } else {
             PrintLine(row.name, Cell(values), Cell(base), Ratio(values, base));
+        }
     }
     PrintLine("took the focus itself", Focus(game), Focus(baseline), "",
         accessible ? Focus(*accessible) : "");

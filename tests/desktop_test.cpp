@@ -5,17 +5,14 @@
 
 #include "tests/support/desktop.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <set>
 #include <sstream>
 #include <thread>
 
@@ -253,14 +250,7 @@ TEST(UnderAWindowManager, TheTaskbarShowsTheTitleAndTheErrorBoxIsAModalDialog)
             AtomListProperty(d, *box, "_NET_WM_ALLOWED_ACTIONS"), "_NET_WM_ACTION_MAXIMIZE_HORZ"));
 
         // The box's close box dismisses it as OK does; the game goes on.
-        XEvent close {};
-        close.xclient.type = ClientMessage;
-        close.xclient.window = *box;
-        close.xclient.message_type = Intern(d, "WM_PROTOCOLS");
-        close.xclient.format = 32;
-        close.xclient.data.l[0] = static_cast<long>(Intern(d, "WM_DELETE_WINDOW"));
-        XSendEvent(d, *box, False, NoEventMask, &close);
-        XSync(d, False);
+        RequestClose(d, *box);
         EXPECT_TRUE(WaitFor([&] { return !FindWindow(d, row.title); }));
         EXPECT_TRUE(game.process.Running());
     }

@@ -102,10 +102,8 @@ protected:
     // The message of the error box that action opens, or nothing when no box opens.
     static std::optional<std::string> BoxDuring(const std::function<void()>& action)
     {
-        std::string message;
-        bool shown = driver::WhileModal(
-            action, [&] { message = ShownErrorBox() ? ShownErrorBox()->message : "?"; }, XK_Return);
-        return shown ? std::optional(message) : std::nullopt;
+        std::optional<ErrorBoxContents> box = driver::ErrorBoxDuring(action);
+        return box ? std::optional(box->message) : std::nullopt;
     }
     static void PressEnter() { driver::Key(XK_Return); }
     static void ClickOk() { driver::Click(*Form1->BitBtn1); }

@@ -9,11 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <FL/x.H>
-#include <X11/Xatom.h>
 #include <X11/keysym.h>
 
 #include <csignal>
-#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <sys/wait.h>
@@ -102,14 +100,7 @@ protected:
     // The error box that Enter opens now: what it was given and the lines it drew.
     static std::optional<ErrorBoxContents> BoxOnEnter()
     {
-        std::optional<ErrorBoxContents> box;
-        driver::WhileModal([] { driver::Key(XK_Return); },
-            [&] {
-                if (ShownErrorBox())
-                    box = *ShownErrorBox();
-            },
-            XK_Return);
-        return box;
+        return driver::ErrorBoxDuring([] { driver::Key(XK_Return); });
     }
 };
 

@@ -1,10 +1,10 @@
 // The real program, run as a child process on the test's X display.
 #include <gtest/gtest.h>
 
+#include "tests/support/desktop.h"
 #include "tests/support/patience.h"
 #include "tests/support/screen_text.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -17,7 +17,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -200,38 +199,12 @@ protected:
         });
     }
 
-    void Key(KeySym keysym, bool alt = false)
-    {
-        KeyCode altKey = XKeysymToKeycode(m_display, XK_Alt_L);
-        if (alt)
-            XTestFakeKeyEvent(m_display, altKey, True, CurrentTime);
-        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, keysym), True, CurrentTime);
-        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, keysym), False, CurrentTime);
-        if (alt)
-            XTestFakeKeyEvent(m_display, altKey, False, CurrentTime);
-        XSync(m_display, False);
-    }
-
     bool HasFocus(Window window)
     {
         Window focus;
         int revert;
         XGetInputFocus(m_display, &focus, &revert);
         return focus == window;
-    }
-
-    void SendDeleteWindow(Window window)
-    {
-        XEvent event {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0]
-            = static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(m_display, window, False, NoEventMask, &event);
-        XSync(m_display, False);
     }
 
     Display* m_display = nullptr;
@@ -276,8 +249,8 @@ TEST_F(ProgramOnDisplay, TextThatIsNoNumberShowsTheBoxTitledWithTheProgramsName)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.message);
         for (KeySym key : r.typed)
-            Key(key);
-        Key(XK_Return);
+            desktop::Key(m_display, key);
+        desktop::Key(m_display, XK_Return);
         Window box = None;
         ASSERT_TRUE(WaitFor([&] { return (box = FindBox(window)) != None; })) << "no error box";
         // As a window manager and the player see it: the title is the program file's name.
@@ -286,12 +259,12 @@ TEST_F(ProgramOnDisplay, TextThatIsNoNumberShowsTheBoxTitledWithTheProgramsName)
         WaitFor([&] { return (shown = reader.ShownPart(box, r.message)) == r.message; });
         EXPECT_EQ(shown, r.message);
 
-        Key(XK_Escape);
+        desktop::Key(m_display, XK_Escape);
         EXPECT_TRUE(WaitFor([&] { return FindBox(window) == None; }));
         for (size_t i = 0; i < r.typed.size(); ++i)
-            Key(XK_BackSpace);
+            desktop::Key(m_display, XK_BackSpace);
     }
-    Key(XK_c, true);
+    desktop::Key(m_display, XK_c, desktop::WithAlt);
     EXPECT_EQ(program.Exit(), 0);
     EXPECT_EQ(program.Stderr(), "");
 }
@@ -316,7 +289,7 @@ TEST_F(ProgramOnDisplay, AskingTheWindowToCloseEndsItWithStatusZero)
     Window window = WaitForWindow();
     ASSERT_NE(window, None) << "stderr: " << program.Stderr();
 
-    SendDeleteWindow(window);
+    desktop::RequestClose(m_display, window);
     EXPECT_EQ(program.Exit(), 0);
     EXPECT_EQ(program.Stderr(), "");
     EXPECT_EQ(FindWindow(), None);

@@ -16,6 +16,11 @@ from gi.repository import GLib
 
 PROGRAM = os.environ.get("QUILLARK_PROGRAM", "")
 PATIENCE = 10.0  # seconds for anything the program or the bus should do at once
+
+# The game's fields as a screen reader finds them (role, name), and what a miss says.
+GUESS = ("entry", "Enter your value here")
+TRIES = ("entry", "Number of tries")
+MISSES = ("Wrong, too small!", "Wrong, too big!")
 TITLE = "Quillark v1.01"
 
 
@@ -79,11 +84,6 @@ class Display:
         # Programs the session bus starts (the bus launcher) must see this display too.
         run("dbus-update-activation-environment", "DISPLAY")
 
-    def bus_address(self):
-        out = subprocess.run(["xprop", "-root", "AT_SPI_BUS"], capture_output=True, text=True,
-                             timeout=PATIENCE).stdout
-        return out.split("=", 1)[1].strip().strip('"') if "=" in out else ""
-
     def close(self):
         self.server.terminate()
         self.server.wait(timeout=PATIENCE)
@@ -118,7 +118,7 @@ class Game:
             return out[0] if out else None
         return wait_for(find, "the game's window")
 
-    def application(self, name="quillark", patience=PATIENCE):
+    def application(self):
         """The game as the registry lists it."""
         def find():
             desktop = pyatspi.Registry.getDesktop(0)
@@ -126,7 +126,7 @@ class Game:
                 if app is not None and app.get_process_id() == self.pid:
                     return app
             return None
-        return wait_for(find, "the game on the accessibility bus", patience)
+        return wait_for(find, "the game on the accessibility bus")
 
     def close(self):
         if self.process.poll() is None:
@@ -179,7 +179,7 @@ def desktop():
     started with, so every test of a process shares it."""
     global _display
     if _display is None:
-        for tool in ("Xvfb", "xdotool", "xprop", "xwininfo", "dbus-send"):
+        for tool in ("Xvfb", "xdotool", "xwininfo", "dbus-send"):
             if not shutil.which(tool):
                 raise AssertionError("%s is not installed (tests/access/setup installs it)" % tool)
         _display = Display()
@@ -218,6 +218,22 @@ class GameTest(unittest.TestCase):
 
     def focused(self, container):
         return [(c.getRoleName(), c.name) for c in container if "focused" in states(c)]
+
+
+def halve_to_hit(guess):
+    """Plays a round as a player who cannot see it: guess(number) gives the verdict heard, and
+    each next guess halves what is left. Returns the hit's verdict, or None after eight misses."""
+    low, high = 1, 100
+    for _ in range(8):
+        middle = (low + high) // 2
+        verdict = guess(middle)
+        if verdict == MISSES[0]:
+            low = middle + 1
+        elif verdict == MISSES[1]:
+            high = middle - 1
+        else:
+            return verdict
+    return None
 
 
 def scratch_folder(test):

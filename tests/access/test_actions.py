@@ -5,13 +5,8 @@ import os
 import shutil
 import time
 
-import pyatspi
-
-from desktop import (PATIENCE, PROGRAM, GameTest, Recorder, scratch_folder, states,
-                     wait_for)
-
-GUESS = ("entry", "Enter your value here")
-TRIES = ("entry", "Number of tries")
+from desktop import (GUESS, PATIENCE, PROGRAM, TRIES, GameTest, Recorder, scratch_folder,
+                     states, wait_for)
 
 
 class ActionsTest(GameTest):
@@ -19,7 +14,7 @@ class ActionsTest(GameTest):
     def setUp(self):
         self.game = self.start_game()
         self.app = self.game.application()
-        self.frame = self.frame(self.game)
+        self.window = self.frame(self.game)
 
     def text(self, control):
         return control.queryText().getText(0, -1)
@@ -31,24 +26,24 @@ class ActionsTest(GameTest):
         self.assertLess(time.monotonic() - started, 1.0)
 
     def test_a_click_does_what_the_mouse_does(self):
-        guess, tries = self.control(self.frame, *GUESS), self.control(self.frame, *TRIES)
-        line = next(c for c in self.frame if c.getRoleName() == "notification")
+        guess, tries = self.control(self.window, *GUESS), self.control(self.window, *TRIES)
+        line = next(c for c in self.window if c.getRoleName() == "notification")
         guess.queryEditableText().setTextContents("0")
         wait_for(lambda: self.text(guess) == "0", "the guess set")
-        self.click(self.control(self.frame, "push button", "OK"))
+        self.click(self.control(self.window, "push button", "OK"))
         wait_for(lambda: self.text(tries) == "1", "the try counted")
         self.assertEqual(line.name, "Wrong, too small!")
-        self.assertTrue(self.control(self.frame, "image", "Red circle"))
+        self.assertTrue(self.control(self.window, "image", "Red circle"))
 
-        self.click(self.control(self.frame, "push button", "Play again"))
+        self.click(self.control(self.window, "push button", "Play again"))
         wait_for(lambda: self.text(tries) == "0", "a new round")
         self.assertEqual((self.text(guess), line.name), ("", ""))
-        self.assertTrue(self.control(self.frame, "image", "White circle"))
-        self.assertEqual(self.focused(self.frame), [GUESS])
+        self.assertTrue(self.control(self.window, "image", "White circle"))
+        self.assertEqual(self.focused(self.window), [GUESS])
 
     def test_a_click_that_opens_the_error_box_leaves_the_bus_answering(self):
-        guess, tries = self.control(self.frame, *GUESS), self.control(self.frame, *TRIES)
-        ok = self.control(self.frame, "push button", "OK")
+        guess, tries = self.control(self.window, *GUESS), self.control(self.window, *TRIES)
+        ok = self.control(self.window, "push button", "OK")
         guess.queryEditableText().setTextContents("x")
         wait_for(lambda: self.text(guess) == "x", "the guess set")
         self.click(ok)
@@ -65,8 +60,8 @@ class ActionsTest(GameTest):
 
         self.click(box[2])
         wait_for(lambda: self.app.childCount == 1, "the box closed")
-        self.assertEqual(self.focused(self.frame), [GUESS])
-        self.assertIn("active", states(self.frame))
+        self.assertEqual(self.focused(self.window), [GUESS])
+        self.assertIn("active", states(self.window))
         # What a client still holds of the box is no longer reached.
         for stale in (box, message):
             with self.subTest(stale=stale):
@@ -78,7 +73,7 @@ class ActionsTest(GameTest):
         self.assertIsNone(self.game.process.poll())
 
     def test_fields_are_edited_through_the_text_interfaces(self):
-        tries = self.control(self.frame, *TRIES)
+        tries = self.control(self.window, *TRIES)
         recorder = Recorder("object:text-changed", "object:text-selection-changed")
         self.addCleanup(recorder.close)
         editable = tries.queryEditableText()
@@ -101,7 +96,7 @@ class ActionsTest(GameTest):
         wait_for(lambda: text.getNSelections() == 0 and text.caretOffset == 1, "the caret moved")
 
     def test_close_ends_the_program(self):
-        self.click(self.control(self.frame, "push button", "Close"))
+        self.click(self.control(self.window, "push button", "Close"))
         self.assertEqual(self.game.process.wait(timeout=PATIENCE), 0)
 
 
@@ -121,7 +116,7 @@ class NamesTest(GameTest):
         game = self.start_game(path=program)
         app = game.application()
         self.assertEqual(app.name, "Quill\ufffdark")
-        frame = wait_for(lambda: app.childCount and app[0], "the window")
+        frame = self.frame(game)
         guess = self.control(frame, *GUESS)
         guess.queryEditableText().setTextContents("x")
         wait_for(lambda: guess.queryText().getText(0, -1) == "x", "the guess set")

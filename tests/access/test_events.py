@@ -5,14 +5,12 @@ import subprocess
 
 import pyatspi
 
-from desktop import GameTest, Recorder, key, pump, states, type_text, wait_for
+from desktop import (GUESS, MISSES, TRIES, GameTest, Recorder, halve_to_hit, key, pump, states,
+                     type_text, wait_for)
 
-GUESS = ("entry", "Enter your value here")
-TRIES = ("entry", "Number of tries")
 OK = ("push button", "OK")
 PLAY_AGAIN = ("push button", "Play again")
 CLOSE = ("push button", "Close")
-MISSES = ("Wrong, too small!", "Wrong, too big!")
 
 
 def announced(event):
@@ -28,7 +26,7 @@ class EventsTest(GameTest):
 
     def setUp(self):
         self.game = self.start_game()
-        self.frame = self.frame(self.game)
+        self.window = self.frame(self.game)
         self.recorder = self.record("object:", "window:", "focus:")
 
     def record(self, *types):
@@ -45,7 +43,7 @@ class EventsTest(GameTest):
         return self.recorder.wait(announced, "a verdict announced after guessing %s" % text)[1]
 
     def test_typing_is_echoed_where_the_caret_is(self):
-        field = self.control(self.frame, *GUESS)
+        field = self.control(self.window, *GUESS)
         type_text("42")
         inserts = lambda: [e for e in self.recorder.events if e[0] == "object:text-changed:insert"]
         wait_for(lambda: len(inserts()) >= 2, "two insertions")
@@ -63,8 +61,8 @@ class EventsTest(GameTest):
         self.assertEqual(field.queryText().caretOffset, 1)
 
     def test_each_verdict_is_announced_without_moving_the_focus(self):
-        tries = self.control(self.frame, *TRIES)
-        circle = self.control(self.frame, "image", "White circle")
+        tries = self.control(self.window, *TRIES)
+        circle = self.control(self.window, "image", "White circle")
         # No answer is below 1 or above 100; the same miss twice is said twice.
         for count, (text, verdict) in enumerate([("0", MISSES[0]), ("0", MISSES[0]),
                                                  ("101", MISSES[1])], start=1):
@@ -72,32 +70,23 @@ class EventsTest(GameTest):
                 self.assertEqual(self.guess(text), verdict)
                 self.assertEqual(tries.queryText().getText(0, -1), str(count))
                 self.assertEqual(circle.name, "Red circle")
-                self.assertEqual(self.focused(self.frame), [GUESS])
+                self.assertEqual(self.focused(self.window), [GUESS])
                 if count == 1:
                     # A screen reader keeps names; it learns the new colour from this event.
                     self.recorder.wait(renamed("image", "Red circle"), "the circle renamed")
 
     def test_a_hit_is_announced_and_turns_the_circle_green(self):
         # Found as a player who cannot see would find it: by what each verdict says.
-        low, high = 1, 100
-        for _ in range(8):
-            middle = (low + high) // 2
-            said = self.guess(str(middle))
-            if said == MISSES[0]:
-                low = middle + 1
-            elif said == MISSES[1]:
-                high = middle - 1
-            else:
-                break
-        else:
+        said = halve_to_hit(lambda number: self.guess(str(number)))
+        if said is None:
             self.fail("no hit after eight halvings")
-        line = next(c for c in self.frame if c.getRoleName() == "notification")
+        line = next(c for c in self.window if c.getRoleName() == "notification")
         self.assertEqual(line.name, said)
         self.assertEqual(line.queryText().getText(0, -1), said)
         self.recorder.wait(renamed("image", "Green circle"), "the circle renamed green")
 
     def test_the_focus_is_followed(self):
-        self.assertEqual(self.focused(self.frame), [GUESS])
+        self.assertEqual(self.focused(self.window), [GUESS])
         steps = [("Tab", OK), ("Tab", PLAY_AGAIN), ("shift+Tab", OK), ("Left", TRIES),
                  ("Tab", OK), ("Right", PLAY_AGAIN), ("Down", CLOSE), ("Right", GUESS),
                  ("Tab", OK), ("alt+p", GUESS)]
@@ -108,7 +97,7 @@ class EventsTest(GameTest):
                 self.recorder.wait(lambda e: e[0] == "object:state-changed:focused"
                                    and e[3] == 1 and (e[2], e[1]) == target,
                                    "the focus on %s %s" % target)
-                self.assertEqual(self.focused(self.frame), [target])
+                self.assertEqual(self.focused(self.window), [target])
 
     def test_the_error_box_is_announced_and_gives_the_focus_back(self):
         app = self.game.application()
@@ -124,7 +113,7 @@ class EventsTest(GameTest):
                                      and e[3] == 1 and (e[2], e[1]) == OK, "its OK focused")
         self.assertLess(self.recorder.events.index(activated), self.recorder.events.index(focused))
         self.assertTrue({"modal", "active"} <= states(box))
-        self.assertNotIn("active", states(self.frame))
+        self.assertNotIn("active", states(self.window))
 
         self.recorder.clear()
         key("Return")
@@ -132,8 +121,8 @@ class EventsTest(GameTest):
                            "the window activated again")
         self.recorder.wait(lambda e: e[0] == "object:state-changed:focused" and e[3] == 1
                            and (e[2], e[1]) == GUESS, "the focus back in the guess")
-        self.assertEqual([(w.getRoleName(), w.name) for w in app], [("frame", self.frame.name)])
-        self.assertIn("active", states(self.frame))
+        self.assertEqual([(w.getRoleName(), w.name) for w in app], [("frame", self.window.name)])
+        self.assertIn("active", states(self.window))
 
     def test_keys_reach_a_listening_screen_reader_which_may_keep_them(self):
         pressed = []
@@ -155,6 +144,6 @@ class EventsTest(GameTest):
         # keeps answering.
         typing = subprocess.Popen(["xdotool", "type", "--delay", "60", "yzy"])
         wait_for(lambda: typing.poll() is not None and len(pressed) >= 3, "three keys heard")
-        field = self.control(self.frame, *GUESS)
+        field = self.control(self.window, *GUESS)
         wait_for(lambda: field.queryText().getText(0, -1) == "yy", "the kept z left out")
         self.assertEqual(pressed[:3], ["y", "z", "y"])

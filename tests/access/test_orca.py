@@ -1,10 +1,9 @@
 """A round played by keyboard alone under the real Orca screen reader, by ear: each next guess
 follows from the verdict Orca spoke."""
 
-from desktop import GameTest, PATIENCE, key, scratch_folder, type_text, wait_for
+from desktop import (MISSES, PATIENCE, GameTest, halve_to_hit, key, scratch_folder, type_text,
+                     wait_for)
 from orca import Orca
-
-MISSES = ("Wrong, too small!", "Wrong, too big!")
 
 
 class OrcaTest(GameTest):
@@ -21,13 +20,16 @@ class OrcaTest(GameTest):
         self.transcript += said
         return said
 
+    def heard(self):
+        return "Orca said:\n" + "\n".join(self.transcript)
+
     def assertSaid(self, expected, said):
-        self.assertIn(expected, said, "Orca said:\n" + "\n".join(self.transcript))
+        self.assertIn(expected, said, self.heard())
 
     def verdict(self, said):
         """The verdict line among what Orca said: a notification."""
         lines = [s[len("notification "):] for s in said if s.startswith("notification ")]
-        self.assertEqual(len(lines), 1, "Orca said:\n" + "\n".join(self.transcript))
+        self.assertEqual(len(lines), 1, self.heard())
         return lines[0]
 
     def guess(self, orca, number):
@@ -46,18 +48,9 @@ class OrcaTest(GameTest):
         self.assertSaid("Quillark v1.01 frame.", start)
         self.assertSaid("Enter your value here entry.", start)
 
-        low, high = 1, 100
-        for _ in range(8):
-            middle = (low + high) // 2
-            verdict = self.guess(orca, middle)
-            if verdict == MISSES[0]:
-                low = middle + 1
-            elif verdict == MISSES[1]:
-                high = middle - 1
-            else:
-                break
-        else:
-            self.fail("no hit after eight halvings:\n" + "\n".join(self.transcript))
+        verdict = halve_to_hit(lambda number: self.guess(orca, number))
+        if verdict is None:
+            self.fail("no hit after eight halvings:\n" + self.heard())
         # The hit comment is what the window shows.
         line = next(c for c in frame if c.getRoleName() == "notification")
         self.assertEqual(verdict, line.name)
@@ -66,7 +59,7 @@ class OrcaTest(GameTest):
         self.assertSaid("Play again push button.", self.hear(orca, "Tab", lambda: key("Tab")))
         said = self.hear(orca, "Shift+Tab twice", lambda: key("shift+Tab", "shift+Tab"))
         self.assertTrue(any(s.startswith("Enter your value here entry") for s in said),
-                        "Orca said:\n" + "\n".join(self.transcript))
+                        self.heard())
 
         self.hear(orca, "select the guess", lambda: key("ctrl+a"))
         self.hear(orca, "type x", lambda: type_text("x"))
@@ -78,7 +71,7 @@ class OrcaTest(GameTest):
         said = self.hear(orca, "Enter closes the box", lambda: key("Return"))
         self.assertSaid("Quillark v1.01 frame.", said)
         self.assertTrue(any(s.startswith("Enter your value here entry") for s in said),
-                        "Orca said:\n" + "\n".join(self.transcript))
+                        self.heard())
 
         self.hear(orca, "Alt+C", lambda: key("alt+c"))
         self.assertEqual(game.process.wait(timeout=PATIENCE), 0)

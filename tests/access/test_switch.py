@@ -14,8 +14,8 @@ SETTLE = 1.5
 
 def loaded(game):
     """The accessibility libraries the game has mapped."""
-    return {prefix for prefix in LIBRARIES
-            for name in game.mapped_libraries() if name.startswith(prefix)}
+    names = game.mapped_libraries()
+    return {prefix for prefix in LIBRARIES for name in names if name.startswith(prefix)}
 
 
 def on_the_bus(pid):

@@ -105,6 +105,8 @@ void Activate(Display* display, Window window);
 // Waits until the window has the keyboard focus; false if it does not get it.
 bool WaitForFocus(Display* display, Window window, std::chrono::milliseconds patience = 10s);
 void SwitchWorkspace(Display* display, int workspace);
+// Asks the window to close, as the window manager's close box does (WM_DELETE_WINDOW).
+void RequestClose(Display* display, Window window);
 // The text of a selection ("CLIPBOARD", "PRIMARY") as its owner hands it out.
 std::optional<std::string> SelectionText(Display* display, const char* selection);
 

@@ -2,12 +2,12 @@
 #include "tests/support/window_driver.h"
 
 #include "platform/application.h"
-#include "platform/errorbox.h"
 #include "platform/form_window.h"
 
 // Before the X headers, whose macros (None, Bool) break its templates.
 #include <gtest/gtest.h>
 
+#include "tests/support/desktop.h"
 #include "tests/support/patience.h"
 #include "tests/support/screen_text.h"
 
@@ -36,13 +36,8 @@ namespace {
 
     void PumpUntil(const std::function<bool()>& done)
     {
-        auto deadline = std::chrono::steady_clock::now() + Patience(std::chrono::seconds(5));
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                throw std::runtime_error("timed out waiting for the window");
-            XSync(fl_display, False);
-            Fl::wait(0.01);
-        }
+        if (!WaitFor(done))
+            throw std::runtime_error("timed out waiting for the window");
     }
 
     void SendKey(KeySym keysym, bool press)
@@ -71,10 +66,6 @@ namespace {
         PressModifiers(modifiers, false);
         XFlush(fl_display);
     }
-
-} // namespace
-
-namespace {
 
     int g_boxesExpected = 0;
 
@@ -169,6 +160,13 @@ namespace {
         XFlush(fl_display);
         Sync();
     }
+
+    void ClickCentre(TControl& control, unsigned button)
+    {
+        MoveTo(*control.Parent(), control.Left() + control.Width() / 2,
+            control.Top() + control.Height() / 2);
+        ClickButton(button);
+    }
 } // namespace
 
 void ClickAt(TForm& form, int x, int y)
@@ -177,11 +175,7 @@ void ClickAt(TForm& form, int x, int y)
     ClickButton(1);
 }
 
-void Click(TControl& control)
-{
-    ClickAt(*control.Parent(), control.Left() + control.Width() / 2,
-        control.Top() + control.Height() / 2);
-}
+void Click(TControl& control) { ClickCentre(control, 1); }
 
 void PressMoveRelease(TForm& form, int fromX, int fromY, int toX, int toY)
 {
@@ -193,12 +187,7 @@ void PressMoveRelease(TForm& form, int fromX, int fromY, int toX, int toY)
     Sync();
 }
 
-void MiddleClick(TControl& control)
-{
-    MoveTo(*control.Parent(), control.Left() + control.Width() / 2,
-        control.Top() + control.Height() / 2);
-    ClickButton(2);
-}
+void MiddleClick(TControl& control) { ClickCentre(control, 2); }
 
 struct ModalWatch {
     const std::function<void()>* check;
@@ -232,6 +221,19 @@ bool WhileModal(const std::function<void()>& action, const std::function<void()>
     Fl::remove_timeout(WatchForModal, &watch);
     Sync();
     return watch.seen;
+}
+
+std::optional<ErrorBoxContents> ErrorBoxDuring(const std::function<void()>& action)
+{
+    std::optional<ErrorBoxContents> box;
+    WhileModal(
+        action,
+        [&] {
+            if (const ErrorBoxContents* shown = ShownErrorBox())
+                box = *shown;
+        },
+        XK_Return);
+    return box;
 }
 
 SeenBox LookAtErrorBox(const std::string& expectedText)
@@ -288,15 +290,7 @@ bool WaitFor(const std::function<bool()>& done)
 
 void RequestClose(TForm& form)
 {
-    Window window = fl_xid(form.Window());
-    XEvent event {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(fl_display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(fl_display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(fl_display, window, False, NoEventMask, &event);
+    desktop::RequestClose(fl_display, fl_xid(form.Window()));
     Sync();
 }
 

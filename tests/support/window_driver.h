@@ -2,9 +2,11 @@
 #pragma once
 
 #include "platform/control.h"
+#include "platform/errorbox.h"
 #include "platform/form.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -51,6 +53,10 @@ void Pump();
 // the key that closes it. Returns false if no modal loop opened while action ran.
 bool WhileModal(const std::function<void()>& action, const std::function<void()>& check,
     unsigned long closingKey);
+
+// The error box that action opens, as the box was given it, closed with Enter; nothing when
+// no box opens.
+std::optional<ErrorBoxContents> ErrorBoxDuring(const std::function<void()>& action);
 
 // The error box on screen now as the player sees it, read over a connection of the test's
 // own: the title a window manager reads (_NET_WM_NAME) and how much of expectedText the box's
