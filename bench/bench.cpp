@@ -27,7 +27,7 @@ constexpr Nanos kCloseTimeout = 2000 * kMillisecond;
 constexpr Nanos kQuietSpan = 30 * kMillisecond;
 constexpr int kIdleSeconds = 5;
 // The game loads its accessibility module after its first paint when an accessibility bus runs.
-constexpr const char* kAccessModule = "quillark-access.so";
+constexpr const char* kAccessModule = "quillark-accessibility.so";
 constexpr Nanos kModuleTimeout = 2000 * kMillisecond;
 constexpr useconds_t kModuleSettleUs = 300 * 1000;
 

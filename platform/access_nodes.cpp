@@ -1,11 +1,11 @@
 // The layer's windows, controls and error box as nodes for the accessibility module.
 #include "platform/access_nodes.h"
 
+#include "backends/x11/form_window.h"
 #include "platform/application.h"
 #include "platform/bitbtn.h"
 #include "platform/edit.h"
 #include "platform/form.h"
-#include "platform/form_window.h"
 #include "platform/label.h"
 #include "platform/shape.h"
 
@@ -19,13 +19,13 @@
 #include <memory>
 #include <unordered_map>
 
-namespace Accessibility {
+namespace accessibility {
 
 namespace {
 
-    using a11y::Node;
-    using a11y::Rect;
-    using a11y::Role;
+    using accessibility::Node;
+    using accessibility::Rect;
+    using accessibility::Role;
 
     bool HasFocus(const Fl_Widget* widget) { return Fl::focus() == widget; }
 
@@ -117,13 +117,13 @@ namespace {
         }
         unsigned States() const override
         {
-            unsigned states = a11y::Enabled;
+            unsigned states = accessibility::Enabled;
             if (m_form.Showing())
-                states |= a11y::Visible | a11y::Showing;
+                states |= accessibility::Visible | accessibility::Showing;
             if (IsActive(m_form.Window()))
-                states |= a11y::Active;
+                states |= accessibility::Active;
             if (m_form.Window()->resizable())
-                states |= a11y::Resizable;
+                states |= accessibility::Resizable;
             return states;
         }
         Rect Bounds() const override { return ScreenBounds(m_form.Window()); }
@@ -177,19 +177,19 @@ namespace {
             unsigned states = 0;
             const Fl_Widget* widget = m_control.Widget();
             if (m_control.Visible())
-                states |= a11y::Visible;
+                states |= accessibility::Visible;
             if (m_control.Visible() && m_control.Parent() && m_control.Parent()->Showing())
-                states |= a11y::Showing;
+                states |= accessibility::Showing;
             if (widget->active_r())
-                states |= a11y::Enabled;
+                states |= accessibility::Enabled;
             if (m_control.CanFocus())
-                states |= a11y::Focusable;
+                states |= accessibility::Focusable;
             if (HasFocus(widget))
-                states |= a11y::Focused;
+                states |= accessibility::Focused;
             if (Edit() && widget->active_r())
-                states |= a11y::Editable | a11y::SingleLine;
+                states |= accessibility::Editable | accessibility::SingleLine;
             if (Button() && Button()->Default())
-                states |= a11y::Default;
+                states |= accessibility::Default;
             return states;
         }
 
@@ -301,11 +301,12 @@ namespace {
         Node* Parent() const override;
         unsigned States() const override
         {
-            unsigned states = a11y::Visible | a11y::Showing | a11y::Enabled;
+            unsigned states
+                = accessibility::Visible | accessibility::Showing | accessibility::Enabled;
             if (m_role == Role::PushButton)
-                states |= a11y::Focusable | a11y::Default;
+                states |= accessibility::Focusable | accessibility::Default;
             if (HasFocus(m_widget))
-                states |= a11y::Focused;
+                states |= accessibility::Focused;
             return states;
         }
         Rect Bounds() const override { return ScreenBounds(m_widget); }
@@ -353,9 +354,10 @@ namespace {
         }
         unsigned States() const override
         {
-            unsigned states = a11y::Visible | a11y::Showing | a11y::Enabled | a11y::Modal;
+            unsigned states = accessibility::Visible | accessibility::Showing
+                | accessibility::Enabled | accessibility::Modal;
             if (IsActive(m_window))
-                states |= a11y::Active;
+                states |= accessibility::Active;
             return states;
         }
         Rect Bounds() const override { return ScreenBounds(m_window); }
@@ -453,4 +455,4 @@ void CloseBox() { g_box.reset(); }
 void DropNode(const TControl& control) { g_controls.erase(&control); }
 void DropNode(const TForm& form) { g_forms.erase(&form); }
 
-} // namespace Accessibility
+} // namespace accessibility

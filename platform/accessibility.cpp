@@ -9,7 +9,7 @@
 // window, which costs nothing while nothing happens.
 #include "platform/accessibility.h"
 
-#include "access/access.h"
+#include "accessibility/contract.h"
 #include "platform/access_nodes.h"
 #include "platform/application.h"
 #include "platform/control.h"
@@ -27,9 +27,9 @@
 #include <string>
 #include <system_error>
 
-namespace Accessibility {
+namespace accessibility {
 
-a11y::Sink* g_sink = nullptr;
+accessibility::Sink* g_sink = nullptr;
 bool g_armed = false;
 
 namespace {
@@ -49,15 +49,15 @@ namespace {
     // Runs before the loop waits, also in a modal box's loop.
     void PumpCheck(void*) { PumpModule(); }
 
-    class ToolkitHost final : public a11y::Host {
+    class ToolkitHost final : public accessibility::Host {
     public:
         std::string ApplicationName() const override { return Application->Title(); }
-        std::vector<a11y::Node*> Windows() const override { return WindowNodes(); }
-        a11y::Node* ActiveWindow() const override
+        std::vector<accessibility::Node*> Windows() const override { return WindowNodes(); }
+        accessibility::Node* ActiveWindow() const override
         {
             return Fl::focus() ? NodeForWidget(Fl::focus()->top_window()) : nullptr;
         }
-        a11y::Node* Focus() const override { return NodeForWidget(Fl::focus()); }
+        accessibility::Node* Focus() const override { return NodeForWidget(Fl::focus()); }
 
         void WatchFd(int fd, bool read, bool write) override
         {
@@ -89,9 +89,9 @@ namespace {
 
     ToolkitHost g_host;
 
-    a11y::KeyEvent KeyFrom(XKeyEvent x)
+    accessibility::KeyEvent KeyFrom(XKeyEvent x)
     {
-        a11y::KeyEvent key;
+        accessibility::KeyEvent key;
         key.press = x.type == KeyPress;
         key.state = x.state;
         key.keycode = x.keycode;
@@ -134,8 +134,8 @@ namespace {
         if (error)
             return {};
         std::filesystem::path folder = exe.parent_path();
-        return { folder / QUILLARK_ACCESS_INSTALLED / QUILLARK_ACCESS_MODULE,
-            folder / ".." / "access" / QUILLARK_ACCESS_MODULE };
+        return { folder / QUILLARK_ACCESSIBILITY_INSTALLED / QUILLARK_ACCESSIBILITY_MODULE,
+            folder / ".." / "accessibility" / QUILLARK_ACCESSIBILITY_MODULE };
     }
 
     void Load()
@@ -144,8 +144,9 @@ namespace {
             void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
             if (!module)
                 continue;
-            auto start = reinterpret_cast<a11y::StartFunction>(dlsym(module, a11y::kStartSymbol));
-            a11y::Sink* sink = start ? start(g_host, a11y::kVersion) : nullptr;
+            auto start = reinterpret_cast<accessibility::StartFunction>(
+                dlsym(module, accessibility::kStartSymbol));
+            accessibility::Sink* sink = start ? start(g_host, accessibility::kVersion) : nullptr;
             if (!sink)
                 return; // a module that could not start stays loaded: it may hold GLib types
             g_sink = sink;
@@ -267,7 +268,7 @@ namespace detail {
 
     void Destroyed(TControl& control)
     {
-        if (a11y::Node* node = FindNode(control)) {
+        if (accessibility::Node* node = FindNode(control)) {
             g_sink->Gone(*node);
             DropNode(control);
         }
@@ -277,7 +278,7 @@ namespace detail {
 
     void Destroyed(TForm& form)
     {
-        if (a11y::Node* node = FindNode(form)) {
+        if (accessibility::Node* node = FindNode(form)) {
             g_sink->Gone(*node);
             DropNode(form);
         }
@@ -311,8 +312,8 @@ namespace detail {
 
     void Written(TLabel& label)
     {
-        a11y::Node* node = NodeFor(label);
-        if (label.Visible() && node->GetRole() == a11y::Role::MessageLine)
+        accessibility::Node* node = NodeFor(label);
+        if (label.Visible() && node->GetRole() == accessibility::Role::MessageLine)
             g_sink->Announce(*node);
     }
 
@@ -324,7 +325,7 @@ namespace detail {
 
     void BoxClosed()
     {
-        if (a11y::Node* box = ShownBox())
+        if (accessibility::Node* box = ShownBox())
             g_sink->Gone(*box);
         CloseBox();
         g_sink->FocusMoved();
@@ -332,4 +333,4 @@ namespace detail {
 
 } // namespace detail
 
-} // namespace Accessibility
+} // namespace accessibility

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace a11y {
+namespace accessibility {
 class Sink;
 }
 class Fl_Widget;
@@ -14,9 +14,9 @@ class TControl;
 class TForm;
 class TLabel;
 
-namespace Accessibility {
+namespace accessibility {
 
-extern a11y::Sink* g_sink; // the loaded module, or null
+extern accessibility::Sink* g_sink; // the loaded module, or null
 extern bool g_armed; // the main window's first paint starts the search for a bus
 
 // The error box's parts while it shows.
@@ -136,4 +136,4 @@ inline void BoxClosed()
         detail::BoxClosed();
 }
 
-} // namespace Accessibility
+} // namespace accessibility

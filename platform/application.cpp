@@ -1,14 +1,14 @@
 // The application object.
 #include "platform/application.h"
 
+#include "backends/x11/fonts.h"
+#include "backends/x11/form_window.h"
+#include "backends/x11/toolkit_options.h"
 #include "platform/accessibility.h"
 #include "platform/errorbox.h"
 #include "platform/exceptions.h"
-#include "platform/fonts.h"
-#include "platform/form_window.h"
 #include "platform/resources.h"
-#include "platform/toolkit_options.h"
-#include "platform/utf8.h"
+#include "utf8/utf8.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Pixmap.H>
@@ -144,11 +144,11 @@ void TApplication::Run()
     TForm* main = MainForm();
     if (!main)
         return;
-    Accessibility::StartAfterFirstPaint();
+    accessibility::StartAfterFirstPaint();
     Dispatch([main] { main->Show(); });
     while (main->Showing())
         Fl::wait();
-    Accessibility::Stop();
+    accessibility::Stop();
 }
 
 void TApplication::Dispatch(const std::function<void()>& handler)

@@ -1,12 +1,12 @@
 // A push button with a picture left of its caption.
 #include "platform/bitbtn.h"
 
+#include "backends/x11/button_release.h"
+#include "backends/x11/fonts.h"
+#include "backends/x11/glyphs.h"
 #include "platform/accessibility.h"
 #include "platform/application.h"
-#include "platform/button_release.h"
-#include "platform/fonts.h"
 #include "platform/form.h"
-#include "platform/glyphs.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
@@ -74,7 +74,7 @@ public:
         case FL_FOCUS:
             if (m_owner.Parent())
                 m_owner.Parent()->NoteFocus(&m_owner);
-            Accessibility::FocusMoved();
+            accessibility::FocusMoved();
             redraw();
             break;
         case FL_UNFOCUS:
@@ -144,7 +144,7 @@ void TBitBtn::SetCaption(const std::string& caption)
         return;
     m_caption = caption;
     Repaint();
-    Accessibility::NameChanged(*this);
+    accessibility::NameChanged(*this);
 }
 
 std::string TBitBtn::PlainCaption() const

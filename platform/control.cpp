@@ -18,7 +18,7 @@ TControl::TControl(Fl_Widget* widget)
 
 TControl::~TControl()
 {
-    Accessibility::Destroyed(*this);
+    accessibility::Destroyed(*this);
     if (Fl_Group* group = m_widget->parent())
         group->remove(m_widget);
     delete m_widget;
@@ -48,7 +48,7 @@ void TControl::SetBounds(int left, int top, int width, int height)
         window->damage(FL_DAMAGE_ALL, Left(), Top(), Width(), Height());
     m_widget->resize(left, top, width, height);
     Repaint();
-    Accessibility::BoundsChanged(*this);
+    accessibility::BoundsChanged(*this);
 }
 
 void TControl::SetVisible(bool visible)
@@ -56,10 +56,10 @@ void TControl::SetVisible(bool visible)
     m_visible = visible;
     if (visible) {
         m_widget->show();
-        Accessibility::Shown(*this);
+        accessibility::Shown(*this);
     } else {
         m_widget->hide();
-        Accessibility::Hidden(*this);
+        accessibility::Hidden(*this);
     }
 }
 

@@ -2,7 +2,7 @@
 #include "platform/convert.h"
 
 #include "platform/exceptions.h"
-#include "platform/utf8.h"
+#include "utf8/utf8.h"
 
 #include <cstdint>
 

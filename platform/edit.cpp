@@ -1,11 +1,11 @@
 // A one-line text field.
 #include "platform/edit.h"
 
+#include "backends/x11/fonts.h"
+#include "backends/x11/paste.h"
 #include "platform/accessibility.h"
 #include "platform/application.h"
-#include "platform/fonts.h"
 #include "platform/form.h"
-#include "platform/paste.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Input.H>
@@ -44,7 +44,7 @@ public:
             this->position(position, mark);
             if (m_owner.Parent())
                 m_owner.Parent()->NoteFocus(&m_owner);
-            Accessibility::FocusMoved();
+            accessibility::FocusMoved();
             return used;
         }
         case FL_SHORTCUT:
@@ -73,7 +73,7 @@ public:
         int position = this->position(), mark = this->mark();
         int used = Fl_Input::handle(event);
         if (position != this->position() || mark != this->mark())
-            Accessibility::CaretMoved(
+            accessibility::CaretMoved(
                 m_owner, position != mark || this->position() != this->mark());
         return used;
     }
@@ -109,7 +109,7 @@ private:
         if (line.empty())
             return;
         replace(position(), mark(), line.data(), static_cast<int>(line.size()));
-        Accessibility::CaretMoved(m_owner, false);
+        accessibility::CaretMoved(m_owner, false);
     }
 
     TEdit& m_owner;
@@ -142,8 +142,8 @@ void TEdit::SetText(const std::string& text)
     bool selected = input->position() != input->mark();
     input->value(text.data(), static_cast<int>(text.size()));
     m_lastText = text;
-    Accessibility::TextChanged(*this, before);
-    Accessibility::CaretMoved(*this, selected); // the caret goes to the end
+    accessibility::TextChanged(*this, before);
+    accessibility::CaretMoved(*this, selected); // the caret goes to the end
     Change();
 }
 
@@ -152,7 +152,7 @@ void TEdit::SelectAll()
     auto* input = InputOf(*this);
     if (input->position() != input->size() || input->mark() != 0) {
         input->position(input->size(), 0);
-        Accessibility::CaretMoved(*this, true);
+        accessibility::CaretMoved(*this, true);
     }
 }
 
@@ -163,7 +163,7 @@ void TEdit::UserEdited()
     if (text == m_lastText)
         return;
     std::string before = std::exchange(m_lastText, std::move(text));
-    Accessibility::TextChanged(*this, before);
+    accessibility::TextChanged(*this, before);
     Application->Dispatch([this] { Change(); });
 }
 

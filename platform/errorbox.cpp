@@ -1,11 +1,11 @@
 // The application-modal error box.
 #include "platform/errorbox.h"
 
+#include "backends/x11/button_release.h"
+#include "backends/x11/fonts.h"
+#include "backends/x11/window_manager.h"
 #include "platform/accessibility.h"
-#include "platform/button_release.h"
-#include "platform/fonts.h"
-#include "platform/utf8.h"
-#include "platform/window_manager.h"
+#include "utf8/utf8.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
@@ -181,14 +181,14 @@ void ShowErrorBox(const std::string& caption, const std::string& message, const 
     ErrorBoxContents contents { caption, message, lines };
     const ErrorBoxContents* outer = g_shown;
     g_shown = &contents;
-    Accessibility::BoxShown({ box.get(), icon, text, ok, &caption, &message });
+    accessibility::BoxShown({ box.get(), icon, text, ok, &caption, &message });
     while (box->shown())
         Fl::wait();
     // The toolkit gives the keyboard back only with the next input event; a box closed
     // without one (by a screen reader's click) would leave no control with the focus.
     if (!Fl::focus() && previous && previous->shown())
         previous->take_focus();
-    Accessibility::BoxClosed();
+    accessibility::BoxClosed();
     g_shown = outer;
 }
 

@@ -3,13 +3,13 @@
 #define FL_INTERNALS
 #include "platform/form.h"
 
+#include "backends/x11/fonts.h"
+#include "backends/x11/form_window.h"
+#include "backends/x11/window_manager.h"
 #include "platform/accessibility.h"
 #include "platform/application.h"
 #include "platform/bitbtn.h"
 #include "platform/edit.h"
-#include "platform/fonts.h"
-#include "platform/form_window.h"
-#include "platform/window_manager.h"
 
 #include <FL/Fl.H>
 #include <FL/x.H>
@@ -74,7 +74,7 @@ void FormWindow::show()
 void FormWindow::draw()
 {
     Fl_Window::draw();
-    Accessibility::Painted();
+    accessibility::Painted();
 }
 
 TForm::TForm(TObject* owner)
@@ -87,7 +87,7 @@ TForm::~TForm()
 {
     // Deleting the focused widget makes the toolkit look for a new focus in this window.
     m_releasing = true;
-    Accessibility::Destroyed(*this);
+    accessibility::Destroyed(*this);
     m_window->hide();
     m_activeControl = nullptr;
     m_controls.clear(); // each control takes its widget out of the window first
@@ -97,13 +97,13 @@ TForm::~TForm()
 void TForm::Show()
 {
     m_window->show();
-    Accessibility::Shown(*this);
+    accessibility::Shown(*this);
 }
 
 void TForm::Close()
 {
     m_window->hide();
-    Accessibility::Closed(*this);
+    accessibility::Closed(*this);
 }
 
 // The window lives until it is closed, also while the window manager has it minimised, on

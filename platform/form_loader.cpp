@@ -1,11 +1,11 @@
 // Builds a form from its stored definition: controls, properties, members and handlers.
+#include "backends/x11/fonts.h"
+#include "backends/x11/form_window.h"
 #include "platform/application.h"
 #include "platform/bitbtn.h"
 #include "platform/edit.h"
 #include "platform/exceptions.h"
-#include "platform/fonts.h"
 #include "platform/form.h"
-#include "platform/form_window.h"
 #include "platform/formdef.h"
 #include "platform/label.h"
 #include "platform/resources.h"

@@ -1,8 +1,8 @@
 // A line of text that sizes itself to its caption.
 #include "platform/label.h"
 
+#include "backends/x11/fonts.h"
 #include "platform/accessibility.h"
-#include "platform/fonts.h"
 
 #include <FL/Fl_Widget.H>
 #include <FL/fl_draw.H>
@@ -51,13 +51,13 @@ void TLabel::Loaded()
 void TLabel::SetCaption(const std::string& caption)
 {
     // Said again even when equal: a player who cannot see the window hears each message.
-    Accessibility::Written(*this);
+    accessibility::Written(*this);
     if (caption == m_caption)
         return;
     std::string before = std::exchange(m_caption, caption);
     Repaint();
     FitToText();
-    Accessibility::TextChanged(*this, before);
+    accessibility::TextChanged(*this, before);
 }
 
 void TLabel::FitToText()

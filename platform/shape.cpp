@@ -1,8 +1,8 @@
 // A filled geometric shape with a black outline.
 #include "platform/shape.h"
 
+#include "backends/x11/fonts.h"
 #include "platform/accessibility.h"
-#include "platform/fonts.h"
 
 #include <FL/Fl_Widget.H>
 #include <FL/fl_draw.H>
@@ -56,7 +56,7 @@ TShape::TShape()
     : TControl(new ShapeWidget(*this))
     , Brush(new TBrush([this] {
         Repaint();
-        Accessibility::NameChanged(*this); // the name says the colour
+        accessibility::NameChanged(*this); // the name says the colour
     }))
 {
 }

@@ -1,7 +1,7 @@
 // The game's main window, driven with real key and mouse events.
+#include "backends/x11/form_window.h"
 #include "platform/application.h"
 #include "platform/errorbox.h"
-#include "platform/form_window.h"
 #include "quillark/quillark.h"
 #include "rng/rng.h"
 #include "tests/support/game_session.h"

@@ -1,10 +1,10 @@
 // The game's window under real input that players produce beyond typing: pastes of any size
 // and kind through the real X clipboard, and quick mouse gestures.
 #include "platform/errorbox.h"
-#include "platform/utf8.h"
 #include "quillark/quillark.h"
 #include "tests/support/game_session.h"
 #include "tests/support/window_driver.h"
+#include "utf8/utf8.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Parts of the component layer that need no display: the title a program file path gives.
+#include "backends/x11/fonts.h"
 #include "platform/application.h"
-#include "platform/fonts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The component layer in a real window of its own, driven with real key and mouse events:
 // text changes, self-sizing labels, the dialog keyboard rules, the error box, closing, the
 // definition loader's faults and scaling for a denser screen.
+#include "backends/x11/fonts.h"
+#include "backends/x11/form_window.h"
 #include "platform/application.h"
 #include "platform/bitbtn.h"
 #include "platform/edit.h"
 #include "platform/errorbox.h"
 #include "platform/exceptions.h"
-#include "platform/fonts.h"
 #include "platform/form.h"
-#include "platform/form_window.h"
 #include "platform/label.h"
 #include "platform/resources.h"
 #include "tests/support/patience.h"

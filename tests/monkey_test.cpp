@@ -3,11 +3,11 @@
 //
 // Replay a failure with QUILLARK_MONKEY_SEED=<the printed seed>; QUILLARK_MONKEY_EVENTS sets how
 // many events are sent (fewer under valgrind).
+#include "backends/x11/form_window.h"
 #include "platform/application.h"
 #include "platform/convert.h"
 #include "platform/errorbox.h"
 #include "platform/exceptions.h"
-#include "platform/form_window.h"
 #include "quillark/quillark.h"
 #include "rng/rng.h"
 #include "tests/support/game_session.h"

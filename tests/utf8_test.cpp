@@ -1,5 +1,5 @@
 // UTF-8 text in the layer: character counts and the repair of bytes that are no UTF-8.
-#include "platform/utf8.h"
+#include "utf8/utf8.h"
 
 #include <gtest/gtest.h>
 

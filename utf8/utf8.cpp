@@ -1,5 +1,5 @@
 // UTF-8 text: characters, boundaries and repair.
-#include "platform/utf8.h"
+#include "utf8/utf8.h"
 
 char32_t DecodeUtf8(std::string_view text, std::size_t& pos)
 {

@@ -4,7 +4,7 @@
 // as the toolkit's map request and with no round trip in between (the atoms are interned at
 // start-up): the window manager reads the properties only after it has been told of that
 // request, by which time the server has taken these values too.
-#include "platform/window_manager.h"
+#include "backends/x11/window_manager.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>

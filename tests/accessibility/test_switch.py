@@ -6,7 +6,7 @@ import pyatspi
 from desktop import GameTest, pump, start_bus
 
 # What the accessibility side would bring into the process (file names start so).
-LIBRARIES = ("quillark-access.so", "libatk-1.0.so", "libatk-bridge-2.0.so", "libglib-2.0.so",
+LIBRARIES = ("quillark-accessibility.so", "libatk-1.0.so", "libatk-bridge-2.0.so", "libglib-2.0.so",
              "libdbus-1.so")
 # Time the game gets, after its window is painted, to load what it should not.
 SETTLE = 1.5

@@ -1,13 +1,13 @@
 // Text for the accessibility bridge: valid UTF-8 from any bytes, character offsets, and the
 // change between two texts.
-#include "access/utf8.h"
+#include "accessibility/text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-using a11y::Difference;
-using a11y::Utf8Text;
+using accessibility::Difference;
+using accessibility::Utf8Text;
 
 namespace {
 
@@ -90,7 +90,7 @@ TEST(AccessText, DifferenceIsTheSmallestEdit)
              Row { "same", "same", 4, 0, "", 0, "" },
          }) {
         SCOPED_TRACE(row.before + " -> " + row.after);
-        a11y::TextChange change = Difference(Utf8Text(row.before), Utf8Text(row.after));
+        accessibility::TextChange change = Difference(Utf8Text(row.before), Utf8Text(row.after));
         EXPECT_EQ(change.at, row.at);
         EXPECT_EQ(change.removed, row.removed);
         EXPECT_EQ(change.removedText, row.removedText);

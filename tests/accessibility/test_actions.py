@@ -107,12 +107,12 @@ class NamesTest(GameTest):
         # ends a program that sends it invalid UTF-8.
         folder = scratch_folder(self)
         os.makedirs(os.path.join(folder, "app"))
-        os.makedirs(os.path.join(folder, "access"))
+        os.makedirs(os.path.join(folder, "accessibility"))
         program = os.path.join(os.fsencode(folder), b"app", b"Quill\xe9ark")
         shutil.copy(PROGRAM, program)
-        module = os.path.join(os.path.dirname(os.path.dirname(PROGRAM)), "access",
-                              "quillark-access.so")
-        shutil.copy(module, os.path.join(folder, "access"))
+        module = os.path.join(os.path.dirname(os.path.dirname(PROGRAM)), "accessibility",
+                              "quillark-accessibility.so")
+        shutil.copy(module, os.path.join(folder, "accessibility"))
         game = self.start_game(path=program)
         app = game.application()
         self.assertEqual(app.name, "Quill\ufffdark")

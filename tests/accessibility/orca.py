@@ -24,7 +24,7 @@ class Orca:
     def __init__(self, folder):
         for tool in ("orca", "speech-dispatcher"):
             if not shutil.which(tool):
-                raise AssertionError("%s is not installed (tests/access/setup installs it)" % tool)
+                raise AssertionError("%s is not installed (tests/accessibility/setup installs it)" % tool)
         if subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"],
                           capture_output=True).returncode == 0:
             raise AssertionError("another Orca runs for this user; Orca would refuse to start")

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace a11y {
+namespace accessibility {
 
 // Raised whenever anything below changes shape; the module refuses a layer of another version.
 inline constexpr int kVersion = 1;
@@ -130,6 +130,6 @@ public:
 // The module's one exported function, looked up by name after dlopen. Returns null when the
 // versions differ or the bridge cannot reach the accessibility bus.
 using StartFunction = Sink* (*)(Host& host, int version);
-inline constexpr const char* kStartSymbol = "quillark_access_start";
+inline constexpr const char* kStartSymbol = "quillark_accessibility_start";
 
-} // namespace a11y
+} // namespace accessibility

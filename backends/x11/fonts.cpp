@@ -1,5 +1,5 @@
 // Fonts and colours on the toolkit.
-#include "platform/fonts.h"
+#include "backends/x11/fonts.h"
 
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>

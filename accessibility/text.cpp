@@ -1,11 +1,11 @@
 // Text for the bridge: always valid UTF-8, counted in characters.
-#include "access/utf8.h"
+#include "accessibility/text.h"
 
-#include "platform/utf8.h"
+#include "utf8/utf8.h"
 
 #include <algorithm>
 
-namespace a11y {
+namespace accessibility {
 
 Utf8Text::Utf8Text(std::string_view raw)
 {
@@ -70,4 +70,4 @@ TextChange Difference(const Utf8Text& before, const Utf8Text& after)
     return change;
 }
 
-} // namespace a11y
+} // namespace accessibility

@@ -2,7 +2,7 @@
 // main context run from the layer's event loop.
 #pragma once
 
-#include "access/access.h"
+#include "accessibility/contract.h"
 
 #include <atk/atk.h>
 #include <glib.h>
@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace a11y {
+namespace accessibility {
 
 class Module final : public Sink {
 public:
@@ -103,4 +103,4 @@ AtkObject* NewObject(Module& module, Node& node, AtkObject* parent);
 Node* NodeOf(AtkObject* object); // null for the root and for an object whose node went
 void Orphan(AtkObject* object); // its node went: from now on it only says it is defunct
 
-} // namespace a11y
+} // namespace accessibility

@@ -5,9 +5,9 @@
 // arrive in chunks (the INCR protocol), each taken and deleted as its PropertyNotify comes in,
 // all inside the ordinary event loop. Only the first maxBytes are kept; the rest is read past
 // and dropped.
-#include "platform/paste.h"
+#include "backends/x11/paste.h"
 
-#include "platform/utf8.h"
+#include "utf8/utf8.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Widget.H>

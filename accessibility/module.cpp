@@ -1,9 +1,9 @@
 // The accessibility module: ATK objects for the layer's nodes, the AT-SPI bridge, and GLib's
 // main context run from the layer's event loop.
 #define ATK_DISABLE_DEPRECATION_WARNINGS
-#include "access/module.h"
+#include "accessibility/module.h"
 
-#include "access/utf8.h"
+#include "accessibility/text.h"
 
 #include <atk-bridge.h>
 
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <utility>
 
-namespace a11y {
+namespace accessibility {
 
 namespace {
 
@@ -450,15 +450,15 @@ void Module::Stop()
     m_host.WakeAfter(-1);
 }
 
-} // namespace a11y
+} // namespace accessibility
 
 // The layer looks this up after dlopen.
-extern "C" __attribute__((visibility("default"))) a11y::Sink* quillark_access_start(
-    a11y::Host& host, int version)
+extern "C" __attribute__((visibility("default"))) accessibility::Sink* quillark_accessibility_start(
+    accessibility::Host& host, int version)
 {
-    if (version != a11y::kVersion || a11y::g_module)
+    if (version != accessibility::kVersion || accessibility::g_module)
         return nullptr;
-    auto* module = new a11y::Module(host);
+    auto* module = new accessibility::Module(host);
     if (!module->StartBridge()) {
         // The bridge keeps pointers into ATK's toolkit functions; the module stays loaded and
         // idle rather than leave them dangling.

@@ -181,7 +181,7 @@ def desktop():
     if _display is None:
         for tool in ("Xvfb", "xdotool", "xwininfo", "dbus-send"):
             if not shutil.which(tool):
-                raise AssertionError("%s is not installed (tests/access/setup installs it)" % tool)
+                raise AssertionError("%s is not installed (tests/accessibility/setup installs it)" % tool)
         _display = Display()
         atexit.register(_display.close)
     return _display

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace a11y {
+namespace accessibility {
 
 // The layer's bytes as valid UTF-8: every byte that starts no valid sequence (and every NUL,
 // which a bus string cannot hold) becomes U+FFFD. Each valid sequence and each replaced byte is
@@ -45,4 +45,4 @@ struct TextChange {
 };
 TextChange Difference(const Utf8Text& before, const Utf8Text& after);
 
-} // namespace a11y
+} // namespace accessibility

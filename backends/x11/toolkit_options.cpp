@@ -9,7 +9,7 @@
 // The option table and its flag are private to the toolkit's Fl class; an explicit
 // instantiation may name private members, which is how the friend function below reaches
 // them without changing the toolkit's headers.
-#include "platform/toolkit_options.h"
+#include "backends/x11/toolkit_options.h"
 
 #include <FL/Fl.H>
 

@@ -2,8 +2,8 @@
 // Every answer comes from the node at the moment of asking; strings are made valid UTF-8 and
 // text offsets counted in characters.
 #define ATK_DISABLE_DEPRECATION_WARNINGS
-#include "access/module.h"
-#include "access/utf8.h"
+#include "accessibility/module.h"
+#include "accessibility/text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,7 +11,7 @@
 #include <new>
 #include <utility>
 
-namespace a11y {
+namespace accessibility {
 
 namespace {
 
@@ -611,4 +611,4 @@ void Orphan(AtkObject* object)
     std::string().swap(peer->keyBinding);
 }
 
-} // namespace a11y
+} // namespace accessibility
