@@ -1,7 +1,7 @@
 // The entry routine: create the main window and run until it closes.
-#include "platform/application.h"
-#include "platform/exceptions.h"
-#include "platform/resources.h"
+#include "components/application.h"
+#include "components/exceptions.h"
+#include "components/resources.h"
 #include "quillark/quillark.h"
 
 extern const char kMAINICON[];

@@ -1,6 +1,8 @@
 // The benchmark's one X connection: the root damage watch, pixel probes and synthetic keys.
 #include "watch.h"
 
+#include "tests/support/close_request.h"
+
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
@@ -206,18 +208,7 @@ void Watch::GiveFocus()
     XSync(m_dpy, False);
 }
 
-void Watch::RequestClose()
-{
-    XEvent event {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = m_top;
-    event.xclient.message_type = XInternAtom(m_dpy, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(m_dpy, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(m_dpy, m_top, False, NoEventMask, &event);
-    XFlush(m_dpy);
-}
+void Watch::RequestClose() { desktop::RequestClose(m_dpy, m_top); }
 
 void Watch::ParkPointer()
 {

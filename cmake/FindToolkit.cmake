@@ -4,10 +4,29 @@
 # and fails when it is missing; Debian's libfltk1.3-dev only recommends the fluid package, and
 # the game never uses it. The header and the shared library are all the build needs, and the
 # library brings its own X11, Xft and fontconfig dependencies.
+#
+# The X11 backend reaches into a few private parts of the toolkit (backends/x11/toolkit_version.h
+# lists how); they are known to be right for FLTK 1.3.8 only, so any other version stops here.
+set(QUILLARK_TOOLKIT_VERSION 1.3.8)
 find_path(FLTK_INCLUDE_DIR FL/Fl.H REQUIRED)
 find_library(FLTK_LIBRARY fltk REQUIRED)
+
+file(STRINGS ${FLTK_INCLUDE_DIR}/FL/Enumerations.H version_lines
+    REGEX "^#define FL_(MAJOR|MINOR|PATCH)_VERSION[ \t]+[0-9]+")
+set(found_version "")
+foreach(part MAJOR MINOR PATCH)
+    string(REGEX MATCH "FL_${part}_VERSION[ \t]+([0-9]+)" match "${version_lines}")
+    list(APPEND found_version ${CMAKE_MATCH_1})
+endforeach()
+list(JOIN found_version "." found_version)
+if(NOT found_version VERSION_EQUAL QUILLARK_TOOLKIT_VERSION)
+    message(FATAL_ERROR "FLTK ${found_version} found in ${FLTK_INCLUDE_DIR}, but the X11 backend "
+        "is written for FLTK ${QUILLARK_TOOLKIT_VERSION} (Debian 12's libfltk1.3-dev): see "
+        "backends/x11/toolkit_version.h for the private parts to check before moving on.")
+endif()
+
 add_library(fltk UNKNOWN IMPORTED)
 set_target_properties(fltk PROPERTIES
     IMPORTED_LOCATION "${FLTK_LIBRARY}"
     INTERFACE_INCLUDE_DIRECTORIES "${FLTK_INCLUDE_DIR}")
-message(STATUS "FLTK: ${FLTK_LIBRARY}")
+message(STATUS "FLTK ${found_version}: ${FLTK_LIBRARY}")

@@ -1,7 +1,7 @@
 // The window definition reader on any bytes: a definition, or an error that names a line of the
 // text. What it reads must read back the same once written out again.
-#include "platform/exceptions.h"
-#include "platform/formdef.h"
+#include "components/exceptions.h"
+#include "components/formdef.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // StrToInt against a plain second reading of the same rules: equal value or equal message.
-#include "platform/convert.h"
-#include "platform/exceptions.h"
+#include "components/convert.h"
+#include "components/exceptions.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,9 +1,9 @@
 // The main window of the number-guessing game.
 #include "quillark/quillark.h"
 
-#include "platform/convert.h"
-#include "platform/exceptions.h"
-#include "platform/resources.h"
+#include "components/convert.h"
+#include "components/exceptions.h"
+#include "components/resources.h"
 #include "rng/rng.h"
 
 #include <limits>

@@ -1,11 +1,11 @@
 // The main window of the number-guessing game: its controls, its handlers and the verdict.
 #pragma once
 
-#include "platform/bitbtn.h"
-#include "platform/edit.h"
-#include "platform/form.h"
-#include "platform/label.h"
-#include "platform/shape.h"
+#include "components/bitbtn.h"
+#include "components/edit.h"
+#include "components/form.h"
+#include "components/label.h"
+#include "components/shape.h"
 
 class TForm1 : public TForm {
 public:

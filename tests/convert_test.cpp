@@ -1,7 +1,7 @@
 // Tests for the conversions between whole numbers and their text.
-#include "platform/convert.h"
+#include "components/convert.h"
 
-#include "platform/exceptions.h"
+#include "components/exceptions.h"
 
 #include <gtest/gtest.h>
 

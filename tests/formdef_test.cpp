@@ -1,6 +1,6 @@
 // The stored window definition reader.
-#include "platform/exceptions.h"
-#include "platform/formdef.h"
+#include "components/exceptions.h"
+#include "components/formdef.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,15 @@
 // The game's main window, driven with real key and mouse events.
-#include "backends/x11/form_window.h"
-#include "platform/application.h"
-#include "platform/errorbox.h"
+#include "backends/x11/inspect.h"
+#include "components/application.h"
+#include "components/errorbox.h"
 #include "quillark/quillark.h"
 #include "rng/rng.h"
 #include "tests/support/game_session.h"
 #include "tests/support/window_driver.h"
 
 #include <gtest/gtest.h>
+
+#include <FL/Fl_Window.H>
 
 #include <X11/keysym.h>
 
@@ -102,7 +104,7 @@ protected:
     // The message of the error box that action opens, or nothing when no box opens.
     static std::optional<std::string> BoxDuring(const std::function<void()>& action)
     {
-        std::optional<ErrorBoxContents> box = driver::ErrorBoxDuring(action);
+        std::optional<ErrorBox> box = driver::ErrorBoxDuring(action);
         return box ? std::optional(box->message) : std::nullopt;
     }
     static void PressEnter() { driver::Key(XK_Return); }
@@ -121,7 +123,7 @@ TEST_F(GameWindow, StartsWithTheAnswerDrawnAndTheFocusInTheGuess)
     EXPECT_EQ(Form1->facit->Text(), "21");
     EXPECT_EQ(Form1->tries->Text(), "0");
     EXPECT_EQ(driver::FocusedControl(*Form1), Form1->guess);
-    EXPECT_EQ(Form1->Window()->label(), std::string("Quillark v1.01"));
+    EXPECT_EQ(WindowOf(*Form1)->label(), std::string("Quillark v1.01"));
 }
 
 TEST_F(GameWindow, TheSmallLabelsHaveTheirDesignedBounds)
@@ -161,7 +163,10 @@ TEST_F(GameWindow, InvalidGuessShowsTheErrorBoxAndChangesNothing)
     driver::Type("4x");
     std::string message;
     bool shown = driver::WhileModal([] { driver::Key(XK_Return); },
-        [&] { message = ShownErrorBox() ? ShownErrorBox()->message : ""; }, XK_Escape);
+        [&] {
+            message = Application->ShownErrorBox() ? Application->ShownErrorBox()->message : "";
+        },
+        XK_Escape);
     EXPECT_TRUE(shown);
     EXPECT_EQ(message, "'4x' is not a valid integer value.");
     EXPECT_EQ(Form1->tries->Text(), "0");

@@ -1,6 +1,6 @@
 // The game's window under real input that players produce beyond typing: pastes of any size
 // and kind through the real X clipboard, and quick mouse gestures.
-#include "platform/errorbox.h"
+#include "components/errorbox.h"
 #include "quillark/quillark.h"
 #include "tests/support/game_session.h"
 #include "tests/support/window_driver.h"
@@ -98,7 +98,7 @@ protected:
     }
 
     // The error box that Enter opens now: what it was given and the lines it drew.
-    static std::optional<ErrorBoxContents> BoxOnEnter()
+    static std::optional<ErrorBox> BoxOnEnter()
     {
         return driver::ErrorBoxDuring([] { driver::Key(XK_Return); });
     }
@@ -109,7 +109,7 @@ TEST_F(GameInput, APasteGoesInAsItStandsUpToItsFirstLineBreak)
     PasteIntoGuess("  42  \nsecond line");
     EXPECT_EQ(Form1->guess->Text(), "  42  ");
     // Its trailing blanks make it no number, as if typed.
-    std::optional<ErrorBoxContents> box = BoxOnEnter();
+    std::optional<ErrorBox> box = BoxOnEnter();
     ASSERT_TRUE(box);
     EXPECT_EQ(box->message, "'  42  ' is not a valid integer value.");
     EXPECT_EQ(Form1->tries->Text(), "0");
@@ -135,7 +135,7 @@ TEST_F(GameInput, AHugePasteIsCutToTheFieldsLimitAndTheGameGoesOn)
 {
     PasteIntoGuess(std::string(2'000'000, '7'));
     EXPECT_EQ(Form1->guess->Text(), std::string(32767, '7'));
-    std::optional<ErrorBoxContents> box = BoxOnEnter();
+    std::optional<ErrorBox> box = BoxOnEnter();
     ASSERT_TRUE(box);
     EXPECT_EQ(box->message, "Format result longer than 4096 characters.");
 }
@@ -145,7 +145,7 @@ TEST_F(GameInput, TheMessageLimitCountsCharactersNotBytes)
     const std::string text = Repeated("\u00e9", 2100); // 2100 characters, 4200 bytes
     PasteIntoGuess(text);
     ASSERT_EQ(Form1->guess->Text(), text);
-    std::optional<ErrorBoxContents> box = BoxOnEnter();
+    std::optional<ErrorBox> box = BoxOnEnter();
     ASSERT_TRUE(box);
     EXPECT_EQ(box->message, "'" + text + "' is not a valid integer value.");
 }
@@ -154,7 +154,7 @@ TEST_F(GameInput, TheErrorBoxWrapsLongLinesBetweenCharacters)
 {
     const std::string text = Repeated("\u20ac", 400);
     PasteIntoGuess(text);
-    std::optional<ErrorBoxContents> box = BoxOnEnter();
+    std::optional<ErrorBox> box = BoxOnEnter();
     ASSERT_TRUE(box);
     ASSERT_GT(box->lines.size(), 2u) << "the message should need several lines";
     std::string joined;

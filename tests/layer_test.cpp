@@ -1,15 +1,20 @@
-// Parts of the component layer that need no display: the title a program file path gives.
+// Parts of the component layer and its X11 platform that need no display: the title a program
+// file path gives, the density a resource asks for.
 #include "backends/x11/fonts.h"
-#include "platform/application.h"
+#include "components/application.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace {
 
 TEST(ProgramTitle, IsTheFileNameCutAtItsFirstDotLowerCaseButTheFirstLetter)
 {
+    // Letter case by the platform's Unicode mapping; no display is needed for it.
+    std::unique_ptr<backend::Platform> platform = backend::CreatePlatform();
+    auto lowerCase = [&](char32_t c) { return platform->LowerCase(c); };
     struct Row {
         const char* path;
         const char* title;
@@ -41,7 +46,7 @@ TEST(ProgramTitle, IsTheFileNameCutAtItsFirstDotLowerCaseButTheFirstLetter)
              Row { "/x/\xe9T\xc3\xa9", "\ufffdt\u00e9" },
          }) {
         SCOPED_TRACE(r.path);
-        EXPECT_EQ(TitleFromProgramPath(r.path), r.title);
+        EXPECT_EQ(TitleFromProgramPath(r.path, lowerCase), r.title);
     }
 }
 

@@ -2,15 +2,15 @@
 // text changes, self-sizing labels, the dialog keyboard rules, the error box, closing, the
 // definition loader's faults and scaling for a denser screen.
 #include "backends/x11/fonts.h"
-#include "backends/x11/form_window.h"
-#include "platform/application.h"
-#include "platform/bitbtn.h"
-#include "platform/edit.h"
-#include "platform/errorbox.h"
-#include "platform/exceptions.h"
-#include "platform/form.h"
-#include "platform/label.h"
-#include "platform/resources.h"
+#include "backends/x11/inspect.h"
+#include "components/application.h"
+#include "components/bitbtn.h"
+#include "components/edit.h"
+#include "components/errorbox.h"
+#include "components/exceptions.h"
+#include "components/form.h"
+#include "components/label.h"
+#include "components/resources.h"
 #include "tests/support/patience.h"
 #include "tests/support/window_driver.h"
 
@@ -210,7 +210,7 @@ constexpr unsigned long kFormBackground = 0xC0C0C0; // clBtnFace
 // The title that this test program's file name gives, which its error boxes carry.
 constexpr const char* kProgramTitle = "layer_window_test";
 
-Fl_Input& Input(TEdit* edit) { return *static_cast<Fl_Input*>(edit->Widget()); }
+Fl_Input& Input(TEdit* edit) { return *static_cast<Fl_Input*>(WidgetOf(*edit)); }
 
 // The selection as (start, end); an empty selection is the caret.
 std::pair<int, int> Selection(TEdit* edit)
@@ -243,7 +243,7 @@ protected:
     {
         TControl* control = form->FindControl(name);
         ASSERT_NE(control, nullptr) << name;
-        control->Widget()->take_focus();
+        WidgetOf(*control)->take_focus();
         driver::Pump();
         ASSERT_EQ(NameOf(driver::FocusedControl(*form)), name);
         ASSERT_EQ(NameOf(form->ActiveControl()), name);
@@ -256,7 +256,7 @@ TEST_F(LayerWindow, CreateFormSetsTheReferenceBeforeConstructionAndRunsOnCreate)
 {
     EXPECT_TRUE(form->referenceSetBeforeConstruction);
     EXPECT_EQ(Application->MainForm(), form);
-    EXPECT_EQ(form->Window()->label(), std::string("Layer test"));
+    EXPECT_EQ(WindowOf(*form)->label(), std::string("Layer test"));
     // OnCreate made the first field the active control, so activation focused it.
     EXPECT_EQ(driver::FocusedControl(*form), form->first);
 }
@@ -703,7 +703,7 @@ TEST_F(LayerWindow, SetActiveControlMovesNoFocusUntilTheWindowIsActivatedAgain)
     ASSERT_TRUE(driver::WaitFor([&] { return Fl::focus() == &other; }));
     EXPECT_EQ(driver::FocusedControl(*form), nullptr);
 
-    XSetInputFocus(fl_display, fl_xid(form->Window()), RevertToParent, CurrentTime);
+    XSetInputFocus(fl_display, fl_xid(WindowOf(*form)), RevertToParent, CurrentTime);
     EXPECT_TRUE(driver::WaitFor([&] { return driver::FocusedControl(*form) == form->first; }))
         << "focused: " << NameOf(driver::FocusedControl(*form));
     EXPECT_EQ(form->ActiveControl(), form->first);
@@ -742,19 +742,19 @@ TEST_F(LayerWindow, AThrowingHandlerShowsTheErrorBoxAndTheWindowGoesOn)
         TControl* active = form->FindControl(r.focusAfter);
         form->status->SetCaption("");
         form->calls.clear();
-        std::optional<ErrorBoxContents> box;
+        std::optional<ErrorBox> box;
         driver::SeenBox seen;
         bool stillShownAfterClick = false;
         Calls callsWhileShown;
         bool shown = driver::WhileModal([&] { r.trigger(*form); },
             [&] {
-                if (ShownErrorBox())
-                    box = *ShownErrorBox();
+                if (Application->ShownErrorBox())
+                    box = *Application->ShownErrorBox();
                 seen = driver::LookAtErrorBox("The fail button broke.");
                 // The main window ignores the mouse while the box is up.
                 driver::Click(*form->okButton);
                 driver::Click(*form->retryButton);
-                stillShownAfterClick = ShownErrorBox() != nullptr;
+                stillShownAfterClick = Application->ShownErrorBox() != nullptr;
                 callsWhileShown = form->calls;
             },
             r.closingKey);
@@ -766,7 +766,7 @@ TEST_F(LayerWindow, AThrowingHandlerShowsTheErrorBoxAndTheWindowGoesOn)
         EXPECT_EQ(seen.text, "The fail button broke.");
         EXPECT_TRUE(stillShownAfterClick);
         EXPECT_EQ(callsWhileShown, Calls { "fail" });
-        EXPECT_EQ(ShownErrorBox(), nullptr) << "the closing key left the box up";
+        EXPECT_EQ(Application->ShownErrorBox(), nullptr) << "the closing key left the box up";
 
         // What the handler changed before it threw stays changed.
         EXPECT_EQ(form->status->Caption(), "failed");

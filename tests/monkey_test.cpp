@@ -3,11 +3,11 @@
 //
 // Replay a failure with QUILLARK_MONKEY_SEED=<the printed seed>; QUILLARK_MONKEY_EVENTS sets how
 // many events are sent (fewer under valgrind).
-#include "backends/x11/form_window.h"
-#include "platform/application.h"
-#include "platform/convert.h"
-#include "platform/errorbox.h"
-#include "platform/exceptions.h"
+#include "backends/x11/inspect.h"
+#include "components/application.h"
+#include "components/convert.h"
+#include "components/errorbox.h"
+#include "components/exceptions.h"
 #include "quillark/quillark.h"
 #include "rng/rng.h"
 #include "tests/support/game_session.h"
@@ -144,7 +144,8 @@ private:
         if (!fl_xid(box) || !Viewable(fl_xid(box)))
             return;
         ++boxes;
-        messages.push_back(ShownErrorBox() ? ShownErrorBox()->message : "(no contents)");
+        messages.push_back(
+            Application->ShownErrorBox() ? Application->ShownErrorBox()->message : "(no contents)");
         int way = static_cast<int>(m_random() % 4);
         ++byWay[way];
         switch (way) {
@@ -210,8 +211,8 @@ std::string Describe(const Snapshot& s)
 
 bool IsButtonWidget(Fl_Widget* widget)
 {
-    return widget == Form1->BitBtn1->Widget() || widget == Form1->PlayAgn->Widget()
-        || widget == Form1->BitBtn3->Widget();
+    return widget == WidgetOf(*Form1->BitBtn1) || widget == WidgetOf(*Form1->PlayAgn)
+        || widget == WidgetOf(*Form1->BitBtn3);
 }
 
 class Monkey : public testing::Test {
@@ -235,7 +236,7 @@ protected:
         auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
         Fl_Widget* focus = Fl::focus();
         bool onButton = IsButtonWidget(focus);
-        bool closeFocused = focus == Form1->BitBtn3->Widget();
+        bool closeFocused = focus == WidgetOf(*Form1->BitBtn3);
         bool closeActive = Form1->ActiveControl() == Form1->BitBtn3;
         typedIntoTries = false;
 
@@ -252,7 +253,7 @@ protected:
             }
             if (kind < 30) {
                 char digit = static_cast<char>('0' + pick(10));
-                typedIntoTries = focus == Form1->tries->Widget();
+                typedIntoTries = focus == WidgetOf(*Form1->tries);
                 driver::Key(static_cast<unsigned long>(digit));
                 return std::string("key ") + digit;
             }
@@ -262,7 +263,7 @@ protected:
                 // A letter alone presses the button it underlines while a button has focus.
                 if (letter == 'c' && onButton)
                     continue;
-                typedIntoTries = focus == Form1->tries->Widget();
+                typedIntoTries = focus == WidgetOf(*Form1->tries);
                 driver::Key(static_cast<unsigned long>(letter),
                     shift ? driver::WithShift : driver::NoModifier);
                 return std::string("key ") + (shift ? "Shift+" : "") + letter;
@@ -276,12 +277,12 @@ protected:
             if (kind < 55) {
                 if (closeFocused)
                     continue;
-                typedIntoTries = focus == Form1->tries->Widget();
+                typedIntoTries = focus == WidgetOf(*Form1->tries);
                 driver::Key(XK_space);
                 return "Space";
             }
             if (kind < 62) {
-                typedIntoTries = focus == Form1->tries->Widget();
+                typedIntoTries = focus == WidgetOf(*Form1->tries);
                 driver::Key(XK_BackSpace);
                 return "BackSpace";
             }
@@ -322,7 +323,7 @@ protected:
                 driver::Click(*target.control);
                 return std::string("click ") + target.name;
             }
-            int x = pick(Form1->Window()->w()), y = pick(Form1->Window()->h());
+            int x = pick(WindowOf(*Form1)->w()), y = pick(WindowOf(*Form1)->h());
             const TControl& close = *Form1->BitBtn3;
             if (x >= close.Left() - 4 && x < close.Left() + close.Width() + 4
                 && y >= close.Top() - 4 && y < close.Top() + close.Height() + 4)

@@ -118,12 +118,3 @@ int ScreenDpi()
     XrmDestroyDatabase(db);
     return dpi;
 }
-
-TFont FontForScreen(TFont font, int designedDpi)
-{
-    const int dpi = ScreenDpi();
-    if (dpi != designedDpi)
-        font.Height = ClampFontHeight(
-            static_cast<int>(std::lround(font.Height * double(dpi) / designedDpi)));
-    return font;
-}

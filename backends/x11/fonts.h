@@ -1,7 +1,7 @@
-// Fonts and colours on the toolkit: the layer's own, not part of the component API.
+// Fonts and colours on the toolkit.
 #pragma once
 
-#include "platform/types.h"
+#include "components/types.h"
 
 #include <FL/Enumerations.H>
 
@@ -25,5 +25,3 @@ Fl_Color ToolkitColor(TColor color);
 inline constexpr int kMinimumDpi = 48, kMaximumDpi = 384;
 int ScreenDpi();
 int DpiFromResource(const char* value); // the rule above for one resource value, or null
-// A font designed for designedDpi, as large as this screen's density makes it.
-TFont FontForScreen(TFont font, int designedDpi);

@@ -11,7 +11,13 @@
 // them without changing the toolkit's headers.
 #include "backends/x11/toolkit_options.h"
 
+#include "backends/x11/toolkit_version.h"
+
 #include <FL/Fl.H>
+
+// From FLTK 1.4 on the public route is Fl_Preferences::file_access(Fl_Preferences::NONE) before
+// the first Fl::option() call, then Fl::option() for each value.
+QUILLARK_TOOLKIT_INTERNAL("The option table Fl::options_ in backends/x11/toolkit_options.cpp");
 
 namespace {
 

@@ -369,19 +369,6 @@ void SwitchWorkspace(Display* display, int workspace)
     AskWindowManager(display, DefaultRootWindow(display), "_NET_CURRENT_DESKTOP", workspace);
 }
 
-void RequestClose(Display* display, Window window)
-{
-    XEvent event {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XSync(display, False);
-}
-
 std::optional<std::string> SelectionText(Display* display, const char* selection)
 {
     Window requestor

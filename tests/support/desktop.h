@@ -5,6 +5,8 @@
 
 #include <X11/Xlib.h>
 
+#include "tests/support/close_request.h"
+
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -105,8 +107,6 @@ void Activate(Display* display, Window window);
 // Waits until the window has the keyboard focus; false if it does not get it.
 bool WaitForFocus(Display* display, Window window, std::chrono::milliseconds patience = 10s);
 void SwitchWorkspace(Display* display, int workspace);
-// Asks the window to close, as the window manager's close box does (WM_DELETE_WINDOW).
-void RequestClose(Display* display, Window window);
 // The text of a selection ("CLIPBOARD", "PRIMARY") as its owner hands it out.
 std::optional<std::string> SelectionText(Display* display, const char* selection);
 

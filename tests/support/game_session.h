@@ -1,7 +1,7 @@
 // Starts and ends the game's main window inside a test process, on a clock the test chooses.
 #pragma once
 
-#include "platform/application.h"
+#include "components/application.h"
 #include "quillark/quillark.h"
 #include "rng/rng.h"
 #include "tests/support/window_driver.h"

@@ -1,8 +1,8 @@
 // Drives a real window on the test's X display with XTest key and mouse events.
 #include "tests/support/window_driver.h"
 
-#include "backends/x11/form_window.h"
-#include "platform/application.h"
+#include "backends/x11/inspect.h"
+#include "components/application.h"
 
 // Before the X headers, whose macros (None, Bool) break its templates.
 #include <gtest/gtest.h>
@@ -73,7 +73,7 @@ namespace {
     void FailOnUnexpectedBox(void*)
     {
         if (Fl_Window* box = Fl::modal(); box && g_boxesExpected == 0) {
-            const ErrorBoxContents* contents = ShownErrorBox();
+            const ErrorBox* contents = Application->ShownErrorBox();
             ADD_FAILURE() << "an error box opened that the test did not expect: \""
                           << (contents ? contents->message : std::string("?")) << "\"";
             box->hide();
@@ -99,7 +99,7 @@ ExpectedBoxes::~ExpectedBoxes() { --g_boxesExpected; }
 void ShowAndFocus(TForm& form)
 {
     form.Show();
-    Fl_Window* window = form.Window();
+    Fl_Window* window = WindowOf(form);
     PumpUntil([&] {
         XWindowAttributes a;
         return fl_xid(window) && XGetWindowAttributes(fl_display, fl_xid(window), &a)
@@ -144,11 +144,11 @@ void Type(std::string_view text)
 }
 
 namespace {
-    void MoveTo(TForm& form, int x, int y)
+    void MoveTo(const TContainer& form, int x, int y)
     {
         Window child;
         int rootX, rootY;
-        XTranslateCoordinates(fl_display, fl_xid(form.Window()), DefaultRootWindow(fl_display), x,
+        XTranslateCoordinates(fl_display, fl_xid(WindowOf(form)), DefaultRootWindow(fl_display), x,
             y, &rootX, &rootY, &child);
         XTestFakeMotionEvent(fl_display, -1, rootX, rootY, CurrentTime);
     }
@@ -223,13 +223,13 @@ bool WhileModal(const std::function<void()>& action, const std::function<void()>
     return watch.seen;
 }
 
-std::optional<ErrorBoxContents> ErrorBoxDuring(const std::function<void()>& action)
+std::optional<ErrorBox> ErrorBoxDuring(const std::function<void()>& action)
 {
-    std::optional<ErrorBoxContents> box;
+    std::optional<ErrorBox> box;
     WhileModal(
         action,
         [&] {
-            if (const ErrorBoxContents* shown = ShownErrorBox())
+            if (const ErrorBox* shown = Application->ShownErrorBox())
                 box = *shown;
         },
         XK_Return);
@@ -259,7 +259,7 @@ SeenBox LookAtErrorBox(const std::string& expectedText)
 TControl* FocusedControl(TForm& form)
 {
     for (const auto& control : form.Controls())
-        if (Fl::focus() == control->Widget())
+        if (Fl::focus() == WidgetOf(*control))
             return control.get();
     return nullptr;
 }
@@ -267,8 +267,8 @@ TControl* FocusedControl(TForm& form)
 unsigned long PixelAt(TForm& form, int x, int y)
 {
     Sync();
-    form.Window()->make_current();
-    XImage* image = XGetImage(fl_display, fl_xid(form.Window()), x, y, 1, 1, AllPlanes, ZPixmap);
+    WindowOf(form)->make_current();
+    XImage* image = XGetImage(fl_display, fl_xid(WindowOf(form)), x, y, 1, 1, AllPlanes, ZPixmap);
     if (!image)
         return 0;
     unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
@@ -290,7 +290,7 @@ bool WaitFor(const std::function<bool()>& done)
 
 void RequestClose(TForm& form)
 {
-    desktop::RequestClose(fl_display, fl_xid(form.Window()));
+    desktop::RequestClose(fl_display, fl_xid(WindowOf(form)));
     Sync();
 }
 

@@ -1,9 +1,9 @@
 // Drives a real window on the test's X display with XTest key and mouse events.
 #pragma once
 
-#include "platform/control.h"
-#include "platform/errorbox.h"
-#include "platform/form.h"
+#include "components/control.h"
+#include "components/errorbox.h"
+#include "components/form.h"
 
 #include <functional>
 #include <optional>
@@ -56,7 +56,7 @@ bool WhileModal(const std::function<void()>& action, const std::function<void()>
 
 // The error box that action opens, as the box was given it, closed with Enter; nothing when
 // no box opens.
-std::optional<ErrorBoxContents> ErrorBoxDuring(const std::function<void()>& action);
+std::optional<ErrorBox> ErrorBoxDuring(const std::function<void()>& action);
 
 // The error box on screen now as the player sees it, read over a connection of the test's
 // own: the title a window manager reads (_NET_WM_NAME) and how much of expectedText the box's

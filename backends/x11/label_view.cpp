@@ -1,0 +1,42 @@
+// A label drawn by the toolkit: plain text on the window's colour.
+#include "backends/x11/fonts.h"
+#include "backends/x11/widget_peer.h"
+#include "backends/x11/window.h"
+#include "components/label.h"
+
+#include <FL/Fl_Widget.H>
+#include <FL/fl_draw.H>
+
+namespace {
+
+class LabelView final : public WidgetPeer<Fl_Widget> {
+public:
+    explicit LabelView(const TLabel& owner)
+        : m_owner(owner)
+    {
+    }
+
+    void draw() override
+    {
+        fl_color(ToolkitColor(m_owner.ParentColor()));
+        fl_rectf(x(), y(), w(), h());
+        const TFont& font = m_owner.Font();
+        UseFont(font);
+        fl_color(ToolkitColor(font.Color));
+        const std::string& text = m_owner.Caption();
+        // Drawn as plain text: no '@' symbols, no '&' underlines.
+        fl_draw(text.data(), static_cast<int>(text.size()), x(), y() + fl_height() - fl_descent());
+    }
+
+private:
+    const TLabel& m_owner;
+};
+
+} // namespace
+
+std::unique_ptr<backend::ControlPeer> NewLabelView(Fl_Window& window, TLabel& label)
+{
+    auto view = std::make_unique<LabelView>(label);
+    window.add(view.get());
+    return view;
+}

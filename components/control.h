@@ -1,0 +1,138 @@
+// Base of every control: a name, bounds, visibility, font and a place in a form.
+#pragma once
+
+#include "components/backend.h"
+#include "components/formdef.h"
+#include "components/types.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class TBitBtn;
+class TContainer;
+class TEdit;
+class TLabel;
+class TShape;
+
+// Lets code outside the controls tell them apart without casts: each control calls the Visit
+// for its own class.
+class TControlVisitor {
+public:
+    virtual void Visit(TLabel& label) = 0;
+    virtual void Visit(TEdit& edit) = 0;
+    virtual void Visit(TShape& shape) = 0;
+    virtual void Visit(TBitBtn& button) = 0;
+
+protected:
+    ~TControlVisitor() = default;
+};
+
+class TControl : public TObject {
+public:
+    ~TControl() override;
+    TControl(const TControl&) = delete;
+    TControl& operator=(const TControl&) = delete;
+
+    const std::string& Name() const { return m_name; }
+    TContainer* Parent() const { return m_parent; }
+
+    int Left() const { return m_bounds.left; }
+    int Top() const { return m_bounds.top; }
+    int Width() const { return m_bounds.width; }
+    int Height() const { return m_bounds.height; }
+    const TRect& Bounds() const { return m_bounds; }
+    void SetBounds(int left, int top, int width, int height);
+    bool Visible() const { return m_visible; }
+    void SetVisible(bool visible);
+
+    // What shows around a drawn control: its form's colour.
+    TColor ParentColor() const;
+    // The control's own font, or the form's when it has none.
+    const TFont& Font() const;
+
+    // Windowed controls take the keyboard focus and have a place in the tab order.
+    virtual bool IsWindowed() const { return false; }
+    int TabOrder() const { return m_tabOrder; }
+    bool TabStop() const { return m_tabStop; }
+    bool CanFocus() const { return IsWindowed() && m_visible; }
+    bool Focused() const { return m_peer && m_peer->HasFocus(); }
+    // Gives the control the keyboard focus, if its form holds the keyboard now.
+    void SetFocus();
+
+    // What the dialog keyboard asks of any control.
+    virtual bool IsButton() const { return false; } // takes no text: arrows and Enter act on it
+    virtual bool IsDefault() const
+    {
+        return false;
+    } // Enter presses it from a control that is no button
+    virtual char Accelerator() const { return 0; } // Alt and this letter (upper case) press it
+    virtual void Click() { }
+    // Keyboard focus arrives or leaves while the form's active control changes.
+    virtual void DoEnter() { }
+    virtual void DoExit() { }
+    // The keyboard moved the focus here (a field selects all its text).
+    virtual void EnteredByKeyboard() { }
+    // The form's active control changed (a button may now answer Enter, or no longer).
+    virtual void ActiveControlChanged() { }
+
+    // Loading from a window definition. Each returns false for a name the control does not know.
+    virtual bool SetProperty(const FormProperty& property);
+    virtual bool SetEvent(const std::string& event, TNotifyEvent handler);
+    // Runs once all controls of the form have their properties: sizes that follow fonts.
+    virtual void Loaded() { }
+    // Scales position, size and own font for a screen whose text is larger than designed.
+    virtual void ScaleBy(double ratio);
+
+    virtual void Accept(TControlVisitor& visitor) = 0;
+
+    // Places the control in its window and gives it its native side.
+    void Attach(TContainer& parent, std::string name);
+    // The platform reports that the keyboard focus arrived here.
+    void FocusArrived();
+    backend::ControlPeer* Peer() const { return m_peer.get(); }
+
+protected:
+    TControl() = default;
+    virtual std::unique_ptr<backend::ControlPeer> CreatePeer(backend::WindowPeer& window) = 0;
+    bool HasOwnFont() const { return m_font.has_value(); }
+    void Repaint();
+
+    int m_tabOrder = -1;
+    bool m_tabStop = false;
+
+private:
+    std::unique_ptr<backend::ControlPeer> m_peer;
+    TContainer* m_parent = nullptr;
+    std::string m_name;
+    TRect m_bounds;
+    std::optional<TFont> m_font;
+    bool m_visible = true;
+};
+
+// What holds controls: a window. Its controls reach it as their Parent().
+class TContainer : public TObject {
+public:
+    virtual const std::string& Caption() const = 0;
+    virtual TColor Color() const = 0;
+    virtual const TFont& Font() const = 0;
+    virtual bool Sizeable() const = 0;
+    virtual const std::vector<std::unique_ptr<TControl>>& Controls() const = 0;
+    // The control that keyboard navigation and Enter start from.
+    virtual TControl* ActiveControl() const = 0;
+    virtual void Close() = 0; // hides the window; the program ends when its main window closes
+    virtual bool Showing() const = 0; // shown and not closed, even while minimised
+    // For the platform: the native window, and the control the keyboard focus moved to.
+    virtual backend::WindowPeer& Peer() const = 0;
+    virtual void NoteFocus(TControl* control) = 0;
+};
+
+// Reads a property value of the expected kind; the definition error names the line.
+int NumberValue(const FormProperty& property);
+bool BoolValue(const FormProperty& property);
+const std::string& StringValue(const FormProperty& property);
+const std::string& IdentValue(const FormProperty& property);
+TColor ColorValue(const FormProperty& property);
+// Font.Name, Font.Height, Font.Color, Font.Style and Font.Charset; false for other names.
+bool ApplyFontProperty(TFont& font, const FormProperty& property);

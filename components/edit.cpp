@@ -1,0 +1,109 @@
+// A one-line text field.
+#include "components/edit.h"
+
+#include "components/runtime.h"
+
+#include <utility>
+
+std::unique_ptr<backend::ControlPeer> TEdit::CreatePeer(backend::WindowPeer& window)
+{
+    std::unique_ptr<backend::EditPeer> peer = window.CreateEdit(*this);
+    m_edit = peer.get();
+    return peer;
+}
+
+std::string TEdit::Text() const { return m_edit ? m_edit->Text() : m_lastText; }
+
+void TEdit::SetText(const std::string& text)
+{
+    // Compared with what the field holds, exactly: only a real change reaches anyone.
+    std::string before = Text();
+    if (text == before)
+        return;
+    bool selected = m_edit->Caret() != m_edit->Anchor();
+    m_edit->SetText(text);
+    m_lastText = text;
+    runtime::Observer().TextChanged(*this, before);
+    runtime::Observer().CaretMoved(*this, selected); // the caret goes to the end
+    Change();
+}
+
+void TEdit::SelectAll()
+{
+    const int size = static_cast<int>(Text().size());
+    if (m_edit->Caret() != size || m_edit->Anchor() != 0) {
+        m_edit->Select(0, size);
+        runtime::Observer().CaretMoved(*this, true);
+    }
+}
+
+int TEdit::Caret() const { return m_edit->Caret(); }
+int TEdit::Anchor() const { return m_edit->Anchor(); }
+
+void TEdit::Select(int anchor, int caret)
+{
+    m_edit->Select(anchor, caret);
+    runtime::Observer().CaretMoved(*this, true);
+}
+
+void TEdit::ReplaceAsTyped(int from, int to, const std::string& text)
+{
+    bool selected = m_edit->Caret() != m_edit->Anchor();
+    m_edit->Replace(from, to, text);
+    runtime::Observer().CaretMoved(*this, selected);
+}
+
+void TEdit::UserEdited()
+{
+    // The platform may report an edit that leaves the text as it was.
+    std::string text = Text();
+    if (text == m_lastText)
+        return;
+    std::string before = std::exchange(m_lastText, std::move(text));
+    runtime::Observer().TextChanged(*this, before);
+    runtime::Dispatch([this] { Change(); });
+}
+
+void TEdit::CaretMoved(bool selection) { runtime::Observer().CaretMoved(*this, selection); }
+
+void TEdit::Change()
+{
+    if (m_onChange)
+        m_onChange(this);
+}
+
+void TEdit::Loaded()
+{
+    m_edit->SetFont(Font());
+    FitHeightToFont();
+}
+
+void TEdit::ScaleBy(double ratio)
+{
+    TControl::ScaleBy(ratio);
+    Loaded();
+}
+
+// A field is as tall as its text plus the border and margins: 21 pixels at the designed font.
+void TEdit::FitHeightToFont()
+{
+    SetBounds(Left(), Top(), Width(), runtime::Platform().TextHeight(Font()) + 8);
+}
+
+bool TEdit::SetProperty(const FormProperty& property)
+{
+    if (property.name == "Text") {
+        m_lastText = StringValue(property);
+        m_edit->SetText(m_lastText);
+        return true;
+    }
+    return TControl::SetProperty(property);
+}
+
+bool TEdit::SetEvent(const std::string& event, TNotifyEvent handler)
+{
+    if (event != "OnChange")
+        return false;
+    m_onChange = std::move(handler);
+    return true;
+}

@@ -1,0 +1,47 @@
+// A one-line text field.
+#pragma once
+
+#include "components/control.h"
+
+class TEdit : public TControl {
+public:
+    TEdit() { m_tabStop = true; }
+
+    std::string Text() const;
+    // Equal text changes nothing at all; otherwise the field repaints and OnChange runs
+    // before this returns, hidden or not.
+    void SetText(const std::string& text);
+    void SelectAll();
+    // The caret and the other end of the selection, as byte offsets into the text.
+    int Caret() const;
+    int Anchor() const;
+    void Select(int anchor, int caret);
+    // Replaces bytes [from, to) as if the player had typed it: OnChange runs if the text changed.
+    void ReplaceAsTyped(int from, int to, const std::string& text);
+
+    bool IsWindowed() const override { return true; }
+    void DoEnter() override { SelectAll(); }
+    void EnteredByKeyboard() override { SelectAll(); }
+    bool SetProperty(const FormProperty& property) override;
+    bool SetEvent(const std::string& event, TNotifyEvent handler) override;
+    void Loaded() override;
+    void ScaleBy(double ratio) override;
+    void Accept(TControlVisitor& visitor) override { visitor.Visit(*this); }
+
+    // The platform reports an edit by the player; runs OnChange when the text really changed.
+    void UserEdited();
+    // The platform reports that the player moved the caret; `selection`: the selected text
+    // changed as well.
+    void CaretMoved(bool selection);
+
+protected:
+    std::unique_ptr<backend::ControlPeer> CreatePeer(backend::WindowPeer& window) override;
+
+private:
+    void FitHeightToFont();
+    void Change();
+
+    backend::EditPeer* m_edit = nullptr;
+    std::string m_lastText;
+    TNotifyEvent m_onChange;
+};

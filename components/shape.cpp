@@ -1,0 +1,45 @@
+// A filled geometric shape with a black outline.
+#include "components/shape.h"
+
+#include "components/runtime.h"
+
+void TBrush::SetColor(TColor color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    m_changed();
+}
+
+TShape::TShape()
+    : Brush(new TBrush([this] {
+        Repaint();
+        runtime::Observer().NameChanged(*this); // the name says the colour
+    }))
+{
+}
+
+TShape::~TShape() { delete Brush; }
+
+std::unique_ptr<backend::ControlPeer> TShape::CreatePeer(backend::WindowPeer& window)
+{
+    return window.CreateShape(*this);
+}
+
+bool TShape::SetProperty(const FormProperty& property)
+{
+    if (property.name == "Shape") {
+        const std::string& shape = IdentValue(property);
+        if (shape == "stCircle")
+            m_shape = stCircle;
+        else if (shape == "stRectangle")
+            m_shape = stRectangle;
+        else
+            ThrowFormError(property.line, "unknown shape " + shape);
+    } else if (property.name == "Brush.Color") {
+        Brush->SetColor(ColorValue(property));
+    } else {
+        return TControl::SetProperty(property);
+    }
+    return true;
+}

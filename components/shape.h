@@ -1,0 +1,41 @@
+// A filled geometric shape with a black outline.
+#pragma once
+
+#include "components/control.h"
+
+#include <functional>
+
+enum TShapeType { stRectangle, stCircle };
+
+// The fill of a shape; a new colour repaints its shape.
+class TBrush : public TObject {
+public:
+    explicit TBrush(std::function<void()> changed)
+        : m_changed(std::move(changed))
+    {
+    }
+    TColor Color() const { return m_color; }
+    void SetColor(TColor color);
+
+private:
+    TColor m_color = clWhite;
+    std::function<void()> m_changed;
+};
+
+class TShape : public TControl {
+public:
+    TShape();
+    ~TShape() override;
+
+    TBrush* const Brush;
+    TShapeType Shape() const { return m_shape; }
+
+    bool SetProperty(const FormProperty& property) override;
+    void Accept(TControlVisitor& visitor) override { visitor.Visit(*this); }
+
+protected:
+    std::unique_ptr<backend::ControlPeer> CreatePeer(backend::WindowPeer& window) override;
+
+private:
+    TShapeType m_shape = stRectangle;
+};
