@@ -102,7 +102,7 @@ public:
     // The character in lower case by Unicode's own mapping, never the player's locale.
     virtual char32_t LowerCase(char32_t c) const = 0;
 
-    virtual std::unique_ptr<WindowPeer> CreateWindow(TForm& form) = 0;
+    virtual std::unique_ptr<WindowPeer> CreateFormWindow(TForm& form) = 0;
 
     // The event loop: LoopStarts once before the first wait, WaitForEvents until the main
     // window closes (each call handles what has arrived, or waits for it), LoopEnded once.

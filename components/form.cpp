@@ -7,7 +7,7 @@
 
 TForm::TForm(TObject* owner)
     : m_owner(owner)
-    , m_peer(runtime::Platform().CreateWindow(*this))
+    , m_peer(runtime::Platform().CreateFormWindow(*this))
 {
 }
 

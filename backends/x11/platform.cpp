@@ -112,7 +112,7 @@ public:
         return c < 0x80 ? static_cast<char32_t>(std::tolower(static_cast<int>(c))) : c;
     }
 
-    std::unique_ptr<backend::WindowPeer> CreateWindow(TForm& form) override
+    std::unique_ptr<backend::WindowPeer> CreateFormWindow(TForm& form) override
     {
         return std::make_unique<FormWindow>(form);
     }

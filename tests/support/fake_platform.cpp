@@ -136,7 +136,7 @@ namespace {
         {
             return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
         }
-        std::unique_ptr<backend::WindowPeer> CreateWindow(TForm& form) override
+        std::unique_ptr<backend::WindowPeer> CreateFormWindow(TForm& form) override
         {
             return std::make_unique<Window>(form);
         }

@@ -1,0 +1,72 @@
+// Fonts, colours and text measurement on GDI.
+#include "backends/win32/gdi.h"
+
+#include "backends/win32/text.h"
+
+#include <map>
+#include <tuple>
+
+namespace win32 {
+
+namespace {
+
+    // A device context for measuring, on the screen.
+    HDC MeasuringContext()
+    {
+        static const HDC context = CreateCompatibleDC(nullptr);
+        return context;
+    }
+
+} // namespace
+
+HFONT FontFor(const TFont& font)
+{
+    static std::map<std::tuple<std::string, int, bool, int>, HFONT> fonts;
+    const int charset = font.Charset == ANSI_CHARSET ? ANSI_CHARSET : DEFAULT_CHARSET;
+    HFONT& made = fonts[{ font.Name, font.Height, font.Bold, charset }];
+    if (!made) {
+        // A negative height asks for the character height, without the internal leading.
+        made = CreateFontW(-font.Height, 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE,
+            FALSE, static_cast<BYTE>(charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+            DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Wide(font.Name).c_str());
+    }
+    return made;
+}
+
+COLORREF ColorOf(TColor color)
+{
+    if (color == clBtnFace)
+        return GetSysColor(COLOR_BTNFACE);
+    return RGB(color.r, color.g, color.b);
+}
+
+int TextWidth(const TFont& font, std::string_view text)
+{
+    const std::wstring wide = Wide(text);
+    HDC context = MeasuringContext();
+    HGDIOBJ previous = SelectObject(context, FontFor(font));
+    SIZE size {};
+    GetTextExtentPoint32W(context, wide.c_str(), static_cast<int>(wide.size()), &size);
+    SelectObject(context, previous);
+    return size.cx;
+}
+
+int TextHeight(const TFont& font)
+{
+    HDC context = MeasuringContext();
+    HGDIOBJ previous = SelectObject(context, FontFor(font));
+    TEXTMETRICW metrics {};
+    GetTextMetricsW(context, &metrics);
+    SelectObject(context, previous);
+    return metrics.tmHeight;
+}
+
+int ScreenDpi()
+{
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : 96;
+}
+
+} // namespace win32

@@ -1,0 +1,263 @@
+// The system window behind a form.
+#include "backends/win32/window.h"
+
+#include "backends/win32/gdi.h"
+#include "backends/win32/text.h"
+#include "components/form.h"
+#include "components/runtime.h"
+
+#include <algorithm>
+
+namespace win32 {
+
+namespace {
+
+    constexpr const wchar_t* kClassName = L"QuillarkForm";
+
+    HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
+
+    // The outer size of a window whose client area is width x height.
+    SIZE OuterSize(DWORD style, int width, int height)
+    {
+        RECT r { 0, 0, width, height };
+        AdjustWindowRectEx(&r, style, FALSE, 0);
+        return { r.right - r.left, r.bottom - r.top };
+    }
+
+} // namespace
+
+ChildPeer* ChildPeer::Of(HWND child)
+{
+    if (!child || !FormWindow::Of(child) || GetParent(child) == nullptr)
+        return nullptr;
+    return reinterpret_cast<ChildPeer*>(GetWindowLongPtrW(child, GWLP_USERDATA));
+}
+
+void ChildPeer::Register(HWND child)
+{
+    SetWindowLongPtrW(child, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+FormWindow::FormWindow(TForm& form)
+    : m_form(form)
+{
+    static const ATOM registered = [] {
+        WNDCLASSEXW type {};
+        type.cbSize = sizeof type;
+        type.lpfnWndProc = Procedure;
+        type.hInstance = Instance();
+        type.hIcon = LoadIconW(Instance(), L"MAINICON");
+        type.hIconSm = static_cast<HICON>(LoadImageW(Instance(), L"MAINICON", IMAGE_ICON,
+            GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+        type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        type.lpszClassName = kClassName;
+        return RegisterClassExW(&type);
+    }();
+    (void)registered;
+    m_background = CreateSolidBrush(ColorOf(m_color));
+    const SIZE outer = OuterSize(Style(), m_clientWidth, m_clientHeight);
+    CreateWindowExW(0, kClassName, L"", Style(), m_left, m_top, outer.cx, outer.cy, nullptr,
+        nullptr, Instance(), this);
+}
+
+FormWindow::~FormWindow()
+{
+    // Messages sent while the window goes find no form any more.
+    SetWindowLongPtrW(m_handle, GWLP_USERDATA, 0);
+    DestroyWindow(m_handle);
+    DeleteObject(m_background);
+}
+
+FormWindow* FormWindow::Of(HWND window)
+{
+    HWND top = window ? GetAncestor(window, GA_ROOT) : nullptr;
+    wchar_t name[32];
+    if (!top || !GetClassNameW(top, name, 32) || std::wstring_view(name) != kClassName)
+        return nullptr;
+    return reinterpret_cast<FormWindow*>(GetWindowLongPtrW(top, GWLP_USERDATA));
+}
+
+DWORD FormWindow::Style() const
+{
+    const DWORD fixed = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+    return (m_sizeable ? WS_OVERLAPPEDWINDOW : fixed) | WS_CLIPCHILDREN;
+}
+
+// The window's position is that of its frame's top-left corner; its size follows the client
+// area the layer asks for.
+void FormWindow::PlaceFrame()
+{
+    const SIZE outer = OuterSize(Style(), m_clientWidth, m_clientHeight);
+    SetWindowPos(m_handle, nullptr, m_left, m_top, outer.cx, outer.cy,
+        SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+void FormWindow::SetCaption(const std::string& caption)
+{
+    SetWindowTextW(m_handle, Wide(caption).c_str());
+}
+
+void FormWindow::SetPosition(int left, int top)
+{
+    m_left = left;
+    m_top = top;
+    PlaceFrame();
+}
+
+void FormWindow::SetClientSize(int width, int height)
+{
+    m_clientWidth = width;
+    m_clientHeight = height;
+    PlaceFrame();
+}
+
+void FormWindow::SetColor(TColor color)
+{
+    m_color = color;
+    DeleteObject(m_background);
+    m_background = CreateSolidBrush(ColorOf(color));
+    InvalidateRect(m_handle, nullptr, TRUE);
+}
+
+void FormWindow::SetSizeable(bool sizeable)
+{
+    m_sizeable = sizeable;
+    SetWindowLongPtrW(m_handle, GWL_STYLE, static_cast<LONG_PTR>(Style()));
+    PlaceFrame();
+}
+
+void FormWindow::Show()
+{
+    m_showing = true;
+    ShowWindow(m_handle, SW_SHOWNORMAL);
+    UpdateWindow(m_handle);
+}
+
+void FormWindow::Hide()
+{
+    m_showing = false;
+    ShowWindow(m_handle, SW_HIDE);
+}
+
+bool FormWindow::HasKeyboard() const
+{
+    HWND focus = GetFocus();
+    return focus && (focus == m_handle || IsChild(m_handle, focus));
+}
+
+TRect FormWindow::ScreenBounds() const
+{
+    POINT origin { 0, 0 };
+    ClientToScreen(m_handle, &origin);
+    RECT client {};
+    GetClientRect(m_handle, &client);
+    return { origin.x, origin.y, client.right, client.bottom };
+}
+
+void FormWindow::Invalidate(const TRect& area)
+{
+    RECT r { area.left, area.top, area.left + area.width, area.top + area.height };
+    InvalidateRect(m_handle, &r, TRUE);
+}
+
+void FormWindow::Adopt(DrawnPeer* peer) { m_drawn.push_back(peer); }
+
+void FormWindow::Release(DrawnPeer* peer) { std::erase(m_drawn, peer); }
+
+void FormWindow::Paint()
+{
+    PAINTSTRUCT paint;
+    HDC context = BeginPaint(m_handle, &paint);
+    for (DrawnPeer* peer : m_drawn)
+        peer->Paint(context);
+    EndPaint(m_handle, &paint);
+}
+
+LRESULT CALLBACK FormWindow::Procedure(HWND handle, UINT message, WPARAM w, LPARAM l)
+{
+    if (message == WM_NCCREATE) {
+        auto* window
+            = static_cast<FormWindow*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
+        window->m_handle = handle;
+        SetWindowLongPtrW(handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
+    }
+    auto* window = reinterpret_cast<FormWindow*>(GetWindowLongPtrW(handle, GWLP_USERDATA));
+    if (!window)
+        return DefWindowProcW(handle, message, w, l);
+    // No exception may cross the system: the layer's catch-all shows it in the error box here.
+    LRESULT result = 0;
+    runtime::Dispatch([&] { result = window->Handle(message, w, l); });
+    return result;
+}
+
+LRESULT FormWindow::Handle(UINT message, WPARAM w, LPARAM l)
+{
+    switch (message) {
+    case WM_ERASEBKGND: {
+        RECT client;
+        GetClientRect(m_handle, &client);
+        FillRect(reinterpret_cast<HDC>(w), &client, m_background);
+        return 1;
+    }
+    case WM_PAINT:
+        Paint();
+        return 0;
+    case WM_COMMAND:
+        if (ChildPeer* child = ChildPeer::Of(reinterpret_cast<HWND>(l)))
+            child->Notified(HIWORD(w));
+        return 0;
+    case WM_DRAWITEM: {
+        const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(l);
+        if (ChildPeer* child = ChildPeer::Of(item.hwndItem))
+            child->Draw(item);
+        return TRUE;
+    }
+    case WM_ACTIVATE:
+        // Activation gives the keyboard to the active control, also after the error box.
+        if (LOWORD(w) != WA_INACTIVE && !HIWORD(w)) {
+            m_form.Activated();
+            return 0;
+        }
+        break;
+    case WM_SETFOCUS:
+        m_form.Activated();
+        return 0;
+    case WM_CLOSE:
+        m_form.Close();
+        return 0;
+    case WM_GETMINMAXINFO:
+        if (m_handle) {
+            auto& limits = *reinterpret_cast<MINMAXINFO*>(l);
+            const SIZE minimum = m_sizeable ? OuterSize(Style(), kMinimumWidth, kMinimumHeight)
+                                            : OuterSize(Style(), m_clientWidth, m_clientHeight);
+            limits.ptMinTrackSize = { minimum.cx, minimum.cy };
+            if (!m_sizeable)
+                limits.ptMaxTrackSize = limits.ptMinTrackSize;
+            return 0;
+        }
+        break;
+    }
+    return DefWindowProcW(m_handle, message, w, l);
+}
+
+std::unique_ptr<backend::ControlPeer> FormWindow::CreateLabel(TLabel& label)
+{
+    return NewLabelPeer(*this, label);
+}
+
+std::unique_ptr<backend::EditPeer> FormWindow::CreateEdit(TEdit& edit)
+{
+    return NewEditPeer(*this, edit);
+}
+
+std::unique_ptr<backend::ControlPeer> FormWindow::CreateShape(TShape& shape)
+{
+    return NewShapePeer(*this, shape);
+}
+
+std::unique_ptr<backend::ControlPeer> FormWindow::CreateButton(TBitBtn& button)
+{
+    return NewButtonPeer(*this, button);
+}
+
+} // namespace win32

@@ -1,0 +1,94 @@
+// The system window behind a form: a window of the program's own class whose client area holds
+// the native fields and buttons and draws the labels and shapes itself.
+#pragma once
+
+#include "components/backend.h"
+
+#include <windows.h>
+
+#include <vector>
+
+class TForm;
+
+namespace win32 {
+
+// A control drawn by the form's window (labels and shapes have no window of their own).
+class DrawnPeer : public backend::ControlPeer {
+public:
+    virtual void Paint(HDC context) = 0;
+};
+
+// A control with a child window of its own: the form's window passes it the notifications and
+// drawing requests that the system sends about it.
+class ChildPeer {
+public:
+    virtual ~ChildPeer() = default;
+    virtual void Notified(WORD /*code*/) { }
+    virtual void Draw(const DRAWITEMSTRUCT& /*item*/) { }
+    virtual bool TakesText() const { return false; }
+    static ChildPeer* Of(HWND child);
+
+protected:
+    void Register(HWND child);
+};
+
+class FormWindow final : public backend::WindowPeer {
+public:
+    // The smallest client area the player can give a sizeable window.
+    static constexpr int kMinimumWidth = 100, kMinimumHeight = 30;
+
+    explicit FormWindow(TForm& form);
+    ~FormWindow() override;
+    FormWindow(const FormWindow&) = delete;
+    FormWindow& operator=(const FormWindow&) = delete;
+
+    HWND Handle() const { return m_handle; }
+    TForm& Form() const { return m_form; }
+    // The form whose window (or a child of it) a message is for, or null.
+    static FormWindow* Of(HWND window);
+
+    // For the drawn controls.
+    void Invalidate(const TRect& area);
+    void Adopt(DrawnPeer* peer);
+    void Release(DrawnPeer* peer);
+
+    // backend::WindowPeer
+    void SetCaption(const std::string& caption) override;
+    void SetPosition(int left, int top) override;
+    void SetClientSize(int width, int height) override;
+    void SetColor(TColor color) override;
+    void SetSizeable(bool sizeable) override;
+    void Show() override;
+    void Hide() override;
+    bool Showing() const override { return m_showing; }
+    bool HasKeyboard() const override;
+    TRect ScreenBounds() const override;
+    std::unique_ptr<backend::ControlPeer> CreateLabel(TLabel& label) override;
+    std::unique_ptr<backend::EditPeer> CreateEdit(TEdit& edit) override;
+    std::unique_ptr<backend::ControlPeer> CreateShape(TShape& shape) override;
+    std::unique_ptr<backend::ControlPeer> CreateButton(TBitBtn& button) override;
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l);
+    LRESULT Handle(UINT message, WPARAM w, LPARAM l);
+    void Paint();
+    DWORD Style() const;
+    void PlaceFrame();
+
+    TForm& m_form;
+    HWND m_handle = nullptr;
+    HBRUSH m_background = nullptr;
+    TColor m_color = clBtnFace;
+    int m_left = 0, m_top = 0, m_clientWidth = 100, m_clientHeight = 100;
+    bool m_sizeable = false;
+    bool m_showing = false;
+    std::vector<DrawnPeer*> m_drawn;
+};
+
+// The peers behind each kind of control (controls.cpp).
+std::unique_ptr<backend::ControlPeer> NewLabelPeer(FormWindow& window, TLabel& label);
+std::unique_ptr<backend::EditPeer> NewEditPeer(FormWindow& window, TEdit& edit);
+std::unique_ptr<backend::ControlPeer> NewShapePeer(FormWindow& window, TShape& shape);
+std::unique_ptr<backend::ControlPeer> NewButtonPeer(FormWindow& window, TBitBtn& button);
+
+} // namespace win32
