@@ -1,4 +1,5 @@
 // Times the game against the bare Xlib baseline: start-up, typing, reaction, memory and idle cost.
+#include "painted.h"
 #include "process.h"
 #include "report.h"
 #include "watch.h"
@@ -31,15 +32,6 @@ constexpr const char* kAccessModule = "quillark-accessibility.so";
 constexpr Nanos kModuleTimeout = 2000 * kMillisecond;
 constexpr useconds_t kModuleSettleUs = 300 * 1000;
 
-// Texts that every complete paint shows, in client coordinates; the root is white and the window
-// grey, so dark pixels here mean drawn text.
-constexpr Rect kTextProbes[] = {
-    { 64, 24, 200, 20 }, // heading
-    { 80, 112, 100, 14 }, // "Enter your value here"
-    { 296, 112, 70, 14 }, // "Number of tries"
-    { 68, 172, 65, 17 }, // "OK", inside the button's border
-};
-constexpr int kMinTextInk = 6;
 constexpr Rect kGuessInside { 83, 91, 59, 15 };
 constexpr int kMinGlyphInk = 5;
 constexpr Rect kCircleCentre { 218, 98, 5, 5 };
@@ -81,15 +73,6 @@ Nanos Require(std::optional<Nanos> at, const char* what, Program& program)
     if (!at)
         throw std::runtime_error(std::string(what) + " (program " + program.State() + ")");
     return *at;
-}
-
-bool WindowPainted(Watch& watch)
-{
-    for (const Rect& probe : kTextProbes) {
-        if (watch.CountInk(probe) < kMinTextInk)
-            return false;
-    }
-    return true;
 }
 
 // Presses and releases a key; returns when the window showed `drawn`, in ms after the press.

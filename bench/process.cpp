@@ -56,9 +56,13 @@ bool IsSharedLibrary(const std::string& path)
 
 } // namespace
 
-Program::Program(const std::string& path, const std::vector<std::string>& environment)
+Program::Program(const std::string& path, const std::vector<std::string>& environment,
+    const std::vector<std::string>& arguments)
 {
-    char* argv[] = { const_cast<char*>(path.c_str()), nullptr };
+    std::vector<char*> argv { const_cast<char*>(path.c_str()) };
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
     std::vector<std::string> variables = environment;
     auto name = [](const std::string& v) { return v.substr(0, v.find('=')); };
     for (char** v = environ; *v; ++v) {
@@ -72,7 +76,7 @@ Program::Program(const std::string& path, const std::vector<std::string>& enviro
     for (std::string& v : variables)
         envp.push_back(v.data());
     envp.push_back(nullptr);
-    const int error = posix_spawn(&m_pid, path.c_str(), nullptr, nullptr, argv, envp.data());
+    const int error = posix_spawn(&m_pid, path.c_str(), nullptr, nullptr, argv.data(), envp.data());
     if (error != 0)
         throw std::runtime_error("cannot start " + path + ": " + std::strerror(error));
 }

@@ -11,9 +11,10 @@
 // A started program; if it still runs when this goes away, it is killed.
 class Program {
 public:
-    // Starts `path` with no arguments and this environment plus `environment` ("NAME=VALUE",
+    // Starts `path` with `arguments` and this environment plus `environment` ("NAME=VALUE",
     // replacing a variable of that name); throws std::runtime_error when it cannot.
-    explicit Program(const std::string& path, const std::vector<std::string>& environment = {});
+    explicit Program(const std::string& path, const std::vector<std::string>& environment = {},
+        const std::vector<std::string>& arguments = {});
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
