@@ -2,6 +2,7 @@
 #include "backends/x11/accessibility.h"
 #include "backends/x11/error_box.h"
 #include "backends/x11/fonts.h"
+#include "backends/x11/input_method.h"
 #include "backends/x11/inspect.h"
 #include "backends/x11/toolkit_options.h"
 #include "backends/x11/window.h"
@@ -89,7 +90,7 @@ public:
         }
         PresetToolkitOptions();
         InternToolkitAtoms(display);
-        fl_open_display(display);
+        OpenDisplayDeferringInputMethod(display);
         RegisterFonts();
         UseProgramIcon();
         Fl_Window::default_xclass("Quillark");
