@@ -6,24 +6,49 @@
 // request, by which time the server has taken these values too.
 #include "backends/x11/window_manager.h"
 
+#include "utf8/utf8.h"
+
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <optional>
+
 namespace {
 
 Atom Intern(const char* name) { return XInternAtom(fl_display, name, False); }
 
+// The text in Latin-1 when each of its characters is a printable Latin-1 one.
+std::optional<std::string> PrintableLatin1(const std::string& utf8)
+{
+    std::string latin1;
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        const char32_t c = DecodeUtf8(utf8, pos); // an invalid byte gives U+FFFD
+        if (!((c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c <= 0xFF)))
+            return std::nullopt;
+        latin1 += static_cast<char>(c);
+    }
+    return latin1;
+}
+
 void SetTextProperty(Window window, Atom legacy, Atom modern, const std::string& text)
 {
-    // Latin-1 STRING where it suffices, COMPOUND_TEXT otherwise, as ICCCM asks.
-    char* list[] = { const_cast<char*>(text.c_str()) };
-    XTextProperty property;
-    if (Xutf8TextListToTextProperty(fl_display, list, 1, XStdICCTextStyle, &property) >= 0) {
-        XSetTextProperty(fl_display, window, &property, legacy);
-        XFree(property.value);
+    // Latin-1 STRING where it suffices, COMPOUND_TEXT otherwise, as ICCCM asks. Xlib's
+    // conversion first loads the locale's tables, some 3 million instructions, so the common
+    // case, a name in printable Latin-1, is written as STRING here, as Xlib would write it.
+    if (std::optional<std::string> latin1 = PrintableLatin1(text)) {
+        XChangeProperty(fl_display, window, legacy, XA_STRING, 8, PropModeReplace,
+            reinterpret_cast<const unsigned char*>(latin1->data()),
+            static_cast<int>(latin1->size()));
+    } else {
+        char* list[] = { const_cast<char*>(text.c_str()) };
+        XTextProperty property;
+        if (Xutf8TextListToTextProperty(fl_display, list, 1, XStdICCTextStyle, &property) >= 0) {
+            XSetTextProperty(fl_display, window, &property, legacy);
+            XFree(property.value);
+        }
     }
     XChangeProperty(fl_display, window, modern, Intern("UTF8_STRING"), 8, PropModeReplace,
         reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
