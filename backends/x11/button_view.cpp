@@ -4,6 +4,7 @@
 #include "backends/x11/fonts.h"
 #include "backends/x11/widget_peer.h"
 #include "backends/x11/window.h"
+#include "backends/x11/xpm.h"
 #include "components/bitbtn.h"
 #include "components/glyphs.h"
 #include "components/runtime.h"
@@ -17,7 +18,8 @@ namespace {
 
 Fl_Pixmap* GlyphFor(TBitBtnKind kind)
 {
-    static Fl_Pixmap ok(kGlyphOk), retry(kGlyphRetry), close(kGlyphClose);
+    static const ToolkitXpm okXpm(kGlyphOk), retryXpm(kGlyphRetry), closeXpm(kGlyphClose);
+    static Fl_Pixmap ok(okXpm.Data()), retry(retryXpm.Data()), close(closeXpm.Data());
     switch (kind) {
     case bkOK:
         return &ok;

@@ -6,6 +6,7 @@
 #include "backends/x11/inspect.h"
 #include "backends/x11/toolkit_options.h"
 #include "backends/x11/window.h"
+#include "backends/x11/xpm.h"
 #include "components/errorbox.h"
 #include "components/form.h"
 #include "components/resources.h"
@@ -47,12 +48,8 @@ void UseProgramIcon()
     std::optional<std::string_view> icon = FindResource("MAINICON");
     if (!icon)
         return;
-    std::vector<std::string> lines = XpmLines(*icon);
-    std::vector<const char*> data;
-    for (const std::string& line : lines)
-        data.push_back(line.c_str());
-    data.push_back(nullptr);
-    Fl_Pixmap pixmap(data.data());
+    ToolkitXpm xpm(XpmLines(*icon));
+    Fl_Pixmap pixmap(xpm.Data());
     if (pixmap.w() > 0 && pixmap.h() > 0) {
         Fl_RGB_Image image(&pixmap, FL_GRAY);
         Fl_Window::default_icon(&image); // copies the picture
