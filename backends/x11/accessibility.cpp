@@ -10,6 +10,7 @@
 #include "backends/x11/accessibility.h"
 
 #include "accessibility/contract.h"
+#include "backends/x11/toolkit_version.h"
 #include "components/application.h"
 
 #include <FL/Fl.H>
@@ -22,6 +23,9 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+
+// The toolkit selects the root window's property changes when it opens the display.
+QUILLARK_TOOLKIT_INTERNAL("The root window's PropertyChangeMask in backends/x11/accessibility.cpp");
 
 namespace x11::accessibility {
 
@@ -36,7 +40,6 @@ namespace {
     bool g_armed = false; // the main window's first paint starts the search for a bus
     Atom g_busAtom = None;
     bool g_watchingRoot = false;
-    long g_rootMask = 0; // what was selected on the root window before the watch
 
     // --- The module's event loop -----------------------------------------------------------
 
@@ -180,15 +183,12 @@ namespace {
 
     int WatchRoot(int event);
 
-    // The root window's properties change often under a window manager: once the bus is found
-    // they need not wake the program any more.
     void StopWatchingRoot()
     {
         if (!g_watchingRoot)
             return;
         g_watchingRoot = false;
         Fl::remove_handler(WatchRoot);
-        XSelectInput(fl_display, Root(), g_rootMask);
     }
 
     void FoundBus(void*)
@@ -216,12 +216,8 @@ namespace {
             Load();
             return;
         }
-        // Keep what else is selected on the root window, and add its property changes.
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(fl_display, Root(), &attributes))
-            return;
-        g_rootMask = attributes.your_event_mask;
-        XSelectInput(fl_display, Root(), g_rootMask | PropertyChangeMask);
+        // The toolkit already has the root window's property changes (it follows the work
+        // area), so watching them takes no request.
         g_watchingRoot = true;
         Fl::add_handler(WatchRoot);
     }

@@ -58,7 +58,8 @@ void UseProgramIcon()
 
 // The toolkit asks for these atoms one round trip each while it opens the display; asking
 // for all of them at once fills the display's atom cache first and saves the waits. The last
-// ones are the layer's own: looking them up later must not flush a window's map request.
+// ones are the layer's own: looking them up later must not flush a window's map request, nor
+// the look for a screen reader's bus after the first paint wait for the server.
 void InternToolkitAtoms(Display* display)
 {
     static const char* const names[] = { "WM_DELETE_WINDOW", "WM_PROTOCOLS", "_MOTIF_WM_HINTS",
@@ -70,7 +71,7 @@ void InternToolkitAtoms(Display* display)
         "_NET_WM_NAME", "_NET_WM_ICON_NAME", "_NET_SUPPORTING_WM_CHECK", "_NET_WM_STATE",
         "_NET_WM_STATE_FULLSCREEN", "_NET_WM_FULLSCREEN_MONITORS", "_NET_WORKAREA", "_NET_WM_ICON",
         "_NET_ACTIVE_WINDOW", "WM_LOCALE_NAME", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG",
-        "_NET_WM_STATE_MODAL", "_NET_WM_STATE_SKIP_TASKBAR" };
+        "_NET_WM_STATE_MODAL", "_NET_WM_STATE_SKIP_TASKBAR", "AT_SPI_BUS" };
     constexpr int count = sizeof names / sizeof names[0];
     Atom atoms[count];
     XInternAtoms(display, const_cast<char**>(names), count, False, atoms);
