@@ -1,5 +1,6 @@
-// The game's window under real input that players produce beyond typing: pastes of any size
-// and kind through the real X clipboard, and quick mouse gestures.
+// The game's window under real input that players produce beyond typing: keys of other layouts
+// and dead keys, pastes of any size and kind through the real X clipboard, and quick mouse
+// gestures.
 #include "components/errorbox.h"
 #include "quillark/quillark.h"
 #include "tests/support/game_session.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <FL/x.H>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <csignal>
@@ -16,6 +18,8 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -71,6 +75,61 @@ private:
     bool m_owning = false;
 };
 
+// Keys for symbols the test keyboard lacks, such as another layout's letters or dead keys: each
+// symbol is given a key code that has none, and the codes are freed again afterwards.
+class SpareKeys {
+public:
+    explicit SpareKeys(std::initializer_list<KeySym> symbols)
+    {
+        int first = 0, last = 0, perCode = 0;
+        XDisplayKeycodes(fl_display, &first, &last);
+        KeySym* map = XGetKeyboardMapping(
+            fl_display, static_cast<KeyCode>(first), last - first + 1, &perCode);
+        auto symbol = symbols.begin();
+        for (int code = first; code <= last && symbol != symbols.end(); ++code) {
+            bool unused = true;
+            for (int i = 0; i < perCode; ++i)
+                unused = unused && map[(code - first) * perCode + i] == NoSymbol;
+            if (!unused)
+                continue;
+            KeySym one = *symbol++;
+            XChangeKeyboardMapping(fl_display, code, 1, &one, 1);
+            m_codes.push_back({ one, static_cast<KeyCode>(code) });
+        }
+        XFree(map);
+        XSync(fl_display, False);
+        driver::Pump();
+    }
+    ~SpareKeys()
+    {
+        for (const auto& [symbol, code] : m_codes) {
+            KeySym none = NoSymbol;
+            XChangeKeyboardMapping(fl_display, code, 1, &none, 1);
+        }
+        XSync(fl_display, False);
+        driver::Pump();
+    }
+    SpareKeys(const SpareKeys&) = delete;
+    SpareKeys& operator=(const SpareKeys&) = delete;
+
+    bool Mapped(std::size_t count) const { return m_codes.size() == count; }
+    // Presses and releases the key of a symbol, then lets the program handle it.
+    void Press(KeySym symbol) const
+    {
+        for (const auto& [mapped, code] : m_codes) {
+            if (mapped != symbol)
+                continue;
+            XTestFakeKeyEvent(fl_display, code, True, CurrentTime);
+            XTestFakeKeyEvent(fl_display, code, False, CurrentTime);
+        }
+        XSync(fl_display, False);
+        driver::Pump();
+    }
+
+private:
+    std::vector<std::pair<KeySym, KeyCode>> m_codes;
+};
+
 std::string Repeated(std::string_view piece, std::size_t times)
 {
     std::string text;
@@ -103,6 +162,18 @@ protected:
         return driver::ErrorBoxDuring([] { driver::Key(XK_Return); });
     }
 };
+
+// Every key reaches the field through the input method, the very first one too, which opens
+// it: another layout's letter becomes its character, and a dead key composes with the next.
+TEST_F(GameInput, KeysGoThroughTheInputMethodFromTheFirstOn)
+{
+    SpareKeys keys { XK_Cyrillic_a, XK_dead_acute };
+    ASSERT_TRUE(keys.Mapped(2)) << "the test keyboard has no free key codes";
+    keys.Press(XK_Cyrillic_a);
+    keys.Press(XK_dead_acute);
+    driver::Type("e");
+    EXPECT_EQ(Form1->guess->Text(), "\u0430\u00e9");
+}
 
 TEST_F(GameInput, APasteGoesInAsItStandsUpToItsFirstLineBreak)
 {
