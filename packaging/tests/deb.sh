@@ -27,7 +27,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package) $(field Version) $(field Section)" = "quillark $version games" ] \
     || fail "control: $(field Package) $(field Version) $(field Section)"
 depends=$(field Depends)
-for dep in fonts-wine fonts-liberation libfltk1.3 libc6; do
+for dep in fonts-wine fonts-liberation libx11-6 libxft2 libc6; do
     printf '%s\n' "$depends" | tr ',' '\n' | grep -q "^ *$dep\b" || fail "Depends lacks $dep: $depends"
 done
 
