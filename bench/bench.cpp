@@ -45,6 +45,9 @@ struct Options {
     // Also the game with accessibility on; the plain game then runs with NO_AT_BRIDGE=1. Needs
     // an accessibility bus on the display (bench/run --access starts one).
     bool access = false;
+    // Each counted start cold: the files the program mapped in its warm-up run are dropped from
+    // the page cache first, as far as no other process maps them.
+    bool cold = false;
 };
 
 // A program as the bench starts it, and what was measured of it.
@@ -53,6 +56,7 @@ struct Subject {
     std::vector<std::string> environment;
     bool accessible = false; // its keys are measured once its accessibility module runs
     Results results;
+    std::vector<std::string> files; // what it mapped in its warm-up run
 };
 
 struct Run {
@@ -63,6 +67,7 @@ struct Run {
     double reactionMs = 0;
     double peakRssKiB = 0;
     Footprint footprint;
+    std::vector<std::string> files;
     bool tookFocus = false;
 };
 
@@ -149,10 +154,12 @@ void Close(Watch& watch, Program& program)
         throw std::runtime_error("the window stayed after its program ended");
 }
 
-Run RunOnce(Watch& watch, const Subject& subject, std::optional<IdleCost>* idle)
+Run RunOnce(Watch& watch, const Subject& subject, std::optional<IdleCost>* idle, bool cold)
 {
     watch.ParkPointer();
     watch.Settle();
+    if (cold)
+        DropFromPageCache(subject.files);
     Run run;
     const Nanos start = Now();
     Program program(subject.path, subject.environment);
@@ -178,6 +185,7 @@ Run RunOnce(Watch& watch, const Subject& subject, std::optional<IdleCost>* idle)
     // After the keys, so that what loads after the first paint counts too.
     run.peakRssKiB = static_cast<double>(PeakRssKiB(program.Pid()));
     run.footprint = ReadFootprint(program.Pid());
+    run.files = MappedFiles(program.Pid());
     Close(watch, program);
     return run;
 }
@@ -188,6 +196,8 @@ void Add(Results& results, const Run& run)
     results.paintedMs.push_back(run.paintedMs);
     results.startCpuMs.push_back(run.startCpuMs);
     results.typingMs.insert(results.typingMs.end(), run.typingMs.begin(), run.typingMs.end());
+    if (!run.typingMs.empty())
+        results.firstKeyMs.push_back(run.typingMs.front());
     results.reactionMs.push_back(run.reactionMs);
     results.peakRssKiB.push_back(run.peakRssKiB);
     results.footprint = run.footprint;
@@ -198,12 +208,12 @@ void Add(Results& results, const Run& run)
 void Measure(Watch& watch, const Options& options, const std::vector<Subject*>& subjects)
 {
     for (Subject* subject : subjects)
-        RunOnce(watch, *subject, nullptr);
+        subject->files = RunOnce(watch, *subject, nullptr, false).files;
     for (int i = 0; i < options.runs; ++i) {
         const bool last = i == options.runs - 1;
         for (Subject* subject : subjects)
             Add(subject->results,
-                RunOnce(watch, *subject, last ? &subject->results.idle : nullptr));
+                RunOnce(watch, *subject, last ? &subject->results.idle : nullptr, options.cold));
         std::fprintf(stderr, "\rrun %d/%d", i + 1, options.runs);
     }
     std::fprintf(stderr, "\n");
@@ -222,6 +232,9 @@ std::string Heading(const Options& options, const std::string& loadBefore)
 {
     return std::to_string(options.runs) + " counted runs each, interleaved after a warm-up "
         + (options.access ? "round; accessibility bus running, off = NO_AT_BRIDGE=1; " : "pair; ")
+        + (options.cold ? "cold: each program's files dropped from the page cache before each "
+                          "start (those no other process maps); "
+                        : "")
         + "median (min-max); idle over " + std::to_string(kIdleSeconds) + " s; "
         + std::to_string(std::thread::hardware_concurrency()) + " cores, load average " + loadBefore
         + " before, " + LoadAverage() + " after";
@@ -249,6 +262,10 @@ Options Parse(int argc, char** argv)
             Usage(nullptr);
         if (arg == "--access") {
             options.access = true;
+            continue;
+        }
+        if (arg == "--cold") {
+            options.cold = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -279,9 +296,9 @@ int main(int argc, char** argv)
     try {
         const Options options = Parse(argc, argv);
         Watch watch;
-        Subject game { options.game, {}, false, {} };
-        Subject baseline { options.baseline, {}, false, {} };
-        Subject accessible { options.game, {}, true, {} };
+        Subject game { options.game, {}, false, {}, {} };
+        Subject baseline { options.baseline, {}, false, {}, {} };
+        Subject accessible { options.game, {}, true, {}, {} };
         std::vector<Subject*> subjects { &game, &baseline };
         if (options.access) {
             game.environment = { "NO_AT_BRIDGE=1" };

@@ -1,6 +1,7 @@
 // Starting and stopping a measured program, and what /proc tells about it.
 #include "process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -154,6 +155,32 @@ Footprint ReadFootprint(pid_t pid)
     for (const std::string& library : libraries)
         footprint.libraryBytes += FileSize(library);
     return footprint;
+}
+
+std::vector<std::string> MappedFiles(pid_t pid)
+{
+    std::set<std::string> files;
+    std::ifstream maps(ProcPath(pid, "maps"));
+    std::string line;
+    while (std::getline(maps, line)) {
+        std::istringstream fields(line);
+        std::string range, perms, offset, device, inode, path;
+        fields >> range >> perms >> offset >> device >> inode >> path;
+        if (!path.empty() && path[0] == '/' && inode != "0")
+            files.insert(path);
+    }
+    return { files.begin(), files.end() };
+}
+
+void DropFromPageCache(const std::vector<std::string>& files)
+{
+    for (const std::string& file : files) {
+        const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        close(fd);
+    }
 }
 
 Nanos CpuTime(pid_t pid)

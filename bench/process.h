@@ -50,6 +50,10 @@ bool HasMapped(pid_t pid, const std::string& fileName);
 long long PeakRssKiB(pid_t pid);
 // The executable's size and the distinct shared libraries mapped, from /proc/PID/maps.
 Footprint ReadFootprint(pid_t pid);
+// The regular files the process has mapped: its executable, libraries, fonts and caches.
+std::vector<std::string> MappedFiles(pid_t pid);
+// Drops the files' pages from the page cache, as far as no process maps them: a cold start.
+void DropFromPageCache(const std::vector<std::string>& files);
 // Time all threads of the process have run on a CPU so far, in ns, from /proc/PID/task/*/schedstat.
 Nanos CpuTime(pid_t pid);
 // utime + stime of the whole process and the voluntary switches of all its threads.

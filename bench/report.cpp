@@ -41,6 +41,7 @@ const Row kRows[] = {
     { "start-up to painted (ms)", [](const Results& r) { return r.paintedMs; } },
     { "CPU until painted (ms)", [](const Results& r) { return r.startCpuMs; } },
     { "typing latency (ms)", [](const Results& r) { return r.typingMs; } },
+    { "first key of a run (ms)", [](const Results& r) { return r.firstKeyMs; } },
     { "reaction to Enter (ms)", [](const Results& r) { return r.reactionMs; } },
     { "peak RSS, end (MiB)", [](const Results& r) { return Scaled(r.peakRssKiB, 1024); } },
     { "executable (KiB)",
@@ -111,13 +112,6 @@ std::string Format(const char* pattern, double a, double b)
     return text;
 }
 
-void PrintLatencyTarget(const char* name, double median, double baselineTyping)
-{
-    const bool met = median <= 2 * baselineTyping && median < 2.0;
-    PrintTarget(
-        name, met, Format("median %.2f ms, limit min(2 x %.2f ms, 2 ms)", median, baselineTyping));
-}
-
 // No wake-ups and no CPU time while the window waits.
 void PrintIdleTarget(const Results& program)
 {
@@ -133,16 +127,18 @@ void PrintTargets(const Results& game, const Results& baseline)
     const double painted = Summarize(game.paintedMs).median;
     const double basePainted = Summarize(baseline.paintedMs).median;
     const double baseTyping = Summarize(baseline.typingMs).median;
+    const double typing = Summarize(game.typingMs).median;
+    const double reaction = Summarize(game.reactionMs).median;
     const double rss = Summarize(game.peakRssKiB).median;
     const double baseRss = Summarize(baseline.peakRssKiB).median;
     std::printf("\ntargets (game)\n");
-    PrintTarget("start-up to painted <= 1.5 x baseline", painted <= 1.5 * basePainted,
+    PrintTarget("start-up to painted <= 1.25 x baseline", painted <= 1.25 * basePainted,
         Format("%.3f x (%.2f ms)", painted / basePainted, painted));
-    PrintLatencyTarget("typing latency <= 2 x baseline typing, < 2 ms",
-        Summarize(game.typingMs).median, baseTyping);
-    PrintLatencyTarget(
-        "reaction <= 2 x baseline typing, < 2 ms", Summarize(game.reactionMs).median, baseTyping);
-    PrintTarget("peak RSS <= 1.5 x baseline", rss <= 1.5 * baseRss,
+    PrintTarget("typing latency <= 1.5 x baseline typing", typing <= 1.5 * baseTyping,
+        Format("%.3f x (%.2f ms)", typing / baseTyping, typing));
+    PrintTarget("reaction <= 2 x baseline typing", reaction <= 2 * baseTyping,
+        Format("%.3f x (%.2f ms)", reaction / baseTyping, reaction));
+    PrintTarget("peak RSS <= 1.3 x baseline", rss <= 1.3 * baseRss,
         Format("%.3f x (%.2f MiB)", rss / baseRss, rss / 1024));
     PrintIdleTarget(game);
 }

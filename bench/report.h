@@ -18,6 +18,7 @@ struct Results {
     std::vector<double> paintedMs;
     std::vector<double> startCpuMs;
     std::vector<double> typingMs;
+    std::vector<double> firstKeyMs; // the first digit of each run, also in typingMs
     std::vector<double> reactionMs;
     std::vector<double> peakRssKiB;
     Footprint footprint;
