@@ -2,11 +2,13 @@
 // the window as a window manager's close box does and waits for the program to end: one run of
 // the instruction ledger. Idle first, so that what a program does after its first paint (the
 // game's look for a screen reader) is counted whatever the machine's speed.
-// Usage: quillark_close_when_painted [--timeout SECONDS] PROGRAM [ARGUMENT...]
+// With --key it first types one digit, the program's first key, and waits for idle again.
+// Usage: quillark_close_when_painted [--timeout SECONDS] [--key] PROGRAM [ARGUMENT...]
 #include "painted.h"
 #include "process.h"
 #include "watch.h"
 
+#include <X11/keysym.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -56,13 +58,19 @@ int main(int argc, char** argv)
 {
     int first = 1;
     Nanos timeout = kDefaultTimeoutSeconds * 1000 * kMillisecond;
-    if (argc > 2 && std::strcmp(argv[1], "--timeout") == 0) {
-        timeout = std::atoi(argv[2]) * 1000 * kMillisecond;
-        first = 3;
+    bool typeKey = false;
+    for (; first < argc && argv[first][0] == '-'; ++first) {
+        if (std::strcmp(argv[first], "--timeout") == 0 && first + 1 < argc)
+            timeout = std::atoi(argv[++first]) * 1000 * kMillisecond;
+        else if (std::strcmp(argv[first], "--key") == 0)
+            typeKey = true;
+        else
+            break;
     }
     if (first >= argc || timeout <= 0) {
         std::fprintf(stderr,
-            "usage: quillark_close_when_painted [--timeout SECONDS] PROGRAM [ARGUMENT...]\n");
+            "usage: quillark_close_when_painted [--timeout SECONDS] [--key] PROGRAM "
+            "[ARGUMENT...]\n");
         return 2;
     }
     try {
@@ -76,6 +84,14 @@ int main(int argc, char** argv)
             "the window was not painted", program);
         if (!AwaitIdle(program.Pid(), start + timeout))
             throw std::runtime_error("the program never went idle after its first paint");
+        if (typeKey) {
+            if (!watch.AwaitFocus(Now() + timeout))
+                watch.GiveFocus();
+            watch.Key(XK_4, true);
+            watch.Key(XK_4, false);
+            if (!AwaitIdle(program.Pid(), Now() + timeout))
+                throw std::runtime_error("the program never went idle after the key");
+        }
         watch.RequestClose();
         if (!watch.AwaitDestroy(Now() + timeout))
             throw std::runtime_error("the window stayed after the close request");
