@@ -1,12 +1,14 @@
 // Parts of the component layer and its X11 platform that need no display: the title a program
-// file path gives, the density a resource asks for.
+// file path gives, the density a resource asks for, XPM pictures as the toolkit gets them.
 #include "backends/x11/fonts.h"
+#include "backends/x11/xpm.h"
 #include "components/application.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -80,6 +82,34 @@ TEST(ScreenDensity, XftDpiIsReadAsANumberAndKeptInTheSaneRange)
          }) {
         SCOPED_TRACE(r.value ? r.value : "(unset)");
         EXPECT_EQ(DpiFromResource(r.value), r.dpi);
+    }
+}
+
+// The transparent colour reaches the toolkit as "#transparent", which Xlib refuses without asking
+// the server; every other line, the pixel rows above all, stays as it was.
+TEST(ToolkitPictures, TheTransparentColourNeedsNoServer)
+{
+    struct Row {
+        std::vector<const char*> xpm, expected;
+    };
+    for (const Row& r : {
+             Row { { "2 2 2 1", "  c None", ". c #000000", " .", ". " },
+                 { "2 2 2 1", "  c #transparent", ". c #000000", " .", ". " } },
+             // Two characters a pixel, other keys beside "c", the name in any case.
+             Row { { "2 1 2 2", "ab s mask c none m white", "cd c #FF0000", "abcd" },
+                 { "2 1 2 2", "ab s mask c #transparent m white", "cd c #FF0000", "abcd" } },
+             // A symbolic or mono "None" is no colour of the toolkit's; a row is no colour line.
+             Row { { "4 1 1 4", "None m None c #808080", "None" },
+                 { "4 1 1 4", "None m None c #808080", "None" } },
+         }) {
+        SCOPED_TRACE(r.xpm[1]);
+        std::vector<const char*> terminated = r.xpm;
+        terminated.push_back(nullptr);
+        ToolkitXpm picture(terminated.data());
+        std::vector<std::string> lines;
+        for (const char* const* line = picture.Data(); *line; ++line)
+            lines.emplace_back(*line);
+        EXPECT_EQ(lines, std::vector<std::string>(r.expected.begin(), r.expected.end()));
     }
 }
 

@@ -1,6 +1,7 @@
 // XPM pictures as the toolkit takes them.
 #include "backends/x11/xpm.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 #include <strings.h>
