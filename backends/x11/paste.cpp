@@ -60,7 +60,6 @@ struct Transfer {
 
 std::optional<Transfer> g_transfer;
 std::optional<Request> g_waiting;
-bool g_handlerInstalled = false;
 
 Atom Intern(const char* name) { return XInternAtom(fl_display, name, False); }
 
@@ -250,6 +249,10 @@ void Start(Request request)
     Ask(Intern("UTF8_STRING"));
 }
 
+// In place before the program handles its first event: another client may send a
+// SelectionNotify at any time, and the toolkit must never read one.
+const bool g_handlerInstalled = (Fl::add_system_handler(HandleSelectionEvents, nullptr), true);
+
 } // namespace
 
 void RequestPaste(Fl_Widget& requestor, PasteSource source, std::size_t maxBytes,
@@ -258,10 +261,6 @@ void RequestPaste(Fl_Widget& requestor, PasteSource source, std::size_t maxBytes
     Fl_Window* window = requestor.window() ? requestor.window() : requestor.as_window();
     if (!window || !fl_xid(window))
         return;
-    if (!g_handlerInstalled) {
-        Fl::add_system_handler(HandleSelectionEvents, nullptr);
-        g_handlerInstalled = true;
-    }
     Request request;
     request.window = std::make_shared<Fl_Widget_Tracker>(window);
     request.selection = source == PasteSource::Clipboard ? Intern("CLIPBOARD") : XA_PRIMARY;
