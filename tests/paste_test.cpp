@@ -327,7 +327,7 @@ TEST_F(PasteFromOtherClients, AnOwnerThatNeverFinishesIsCutAtTheLimit)
     const long ticks = CpuTicks(Pid());
     std::this_thread::sleep_for(2s);
     const long idleTicks = CpuTicks(Pid()) - ticks;
-    EXPECT_LT(idleTicks, sysconf(_SC_CLK_TCK) / 10) << "processor time in 2 s of waiting";
+    EXPECT_LT(idleTicks, sysconf(_SC_CLK_TCK) / 20) << "processor time in 2 s of waiting";
     EXPECT_TRUE(SameText(FieldText(endlessWindow), std::string(kFieldLimit, '7')));
     Note("endless INCR owner", PeakKb(), ResidentKb(), CpuTicks(Pid()) - ticksBefore);
     EXPECT_LT(PeakKb() - before, 8 * kMiB) << "peak " << PeakKb() << " kB";
@@ -403,7 +403,7 @@ TEST_F(PasteFromOtherClients, APasteInPiecesArrivesWhole)
         const Window ownerWindow = owner.Owner();
         ASSERT_NE(ownerWindow, None);
         Key(D(), 'v', WithCtrl);
-        ASSERT_TRUE(owner.WaitCount("finished", 1)) << "the transfer did not end";
+        EXPECT_TRUE(owner.WaitCount("finished", 1)) << "the transfer did not end";
         EXPECT_TRUE(SameText(FieldText(ownerWindow), r.text));
     }
 }
