@@ -29,9 +29,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A transfer ends when its owner has sent nothing for this long, and in any case this long
-// after it began (an owner that trickles out a byte at a time never reaches the limit).
-constexpr std::chrono::milliseconds kQuietLimit { 3000 };
-constexpr std::chrono::milliseconds kWholeLimit { 10000 };
+// after it began (an owner that trickles out a byte at a time never reaches the limit). An
+// owner writing a large answer in several requests shows progress with each of them.
+constexpr std::chrono::milliseconds kQuietLimit { 5000 };
+constexpr std::chrono::milliseconds kWholeLimit { 15000 };
 
 // A transfer cut short leaves its owner behind, which may still write to the property it was
 // given (an INCR owner sends its next piece when the property is deleted). The next transfer
@@ -228,9 +229,13 @@ int HandleSelectionEvents(void* event, void*)
     }
     if (e.type == PropertyNotify && IsPasteProperty(e.xproperty.atom)) {
         const XPropertyEvent& p = e.xproperty;
-        if (g_transfer && g_transfer->incremental && p.window == g_transfer->window
-            && p.atom == g_transfer->property && p.state == PropertyNewValue)
-            OnPiece();
+        if (g_transfer && p.window == g_transfer->window && p.atom == g_transfer->property
+            && p.state == PropertyNewValue) {
+            if (g_transfer->incremental)
+                OnPiece();
+            else if (!g_transfer->answered)
+                ArmDeadline(); // the owner is still writing its answer; nothing is read yet
+        }
         return 1;
     }
     return 0;
