@@ -49,6 +49,26 @@ std::string Utf8Text::Slice(int from, int to) const
     return m_valid.substr(m_validStart[from], m_validStart[to] - m_validStart[from]);
 }
 
+Utf8Text::Range Utf8Text::ClientRange(int from, int to) const
+{
+    const int n = Characters();
+    to = to < 0 || to > n ? n : to;
+    from = std::clamp(from, 0, to);
+    return { from, to };
+}
+
+int Utf8Text::ClientPosition(int position) const
+{
+    return HasPlaceAt(position) ? position : Characters();
+}
+
+std::string ClientText(const char* text, int characters)
+{
+    if (!text)
+        return {};
+    return Utf8Text(text).Slice(0, characters);
+}
+
 TextChange Difference(const Utf8Text& before, const Utf8Text& after)
 {
     // Compared character by character on the valid texts.
