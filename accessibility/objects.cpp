@@ -241,8 +241,8 @@ namespace {
     gchar* GetText(AtkText* text, gint from, gint to)
     {
         Utf8Text t = TextOf(text);
-        auto [start, end] = t.ClientRange(from, to);
-        return Copy(t.Slice(start, end));
+        Utf8Text::Range range;
+        return Copy(t.ClientRange(from, to, range) ? t.Slice(range.from, range.to) : std::string());
     }
 
     gint GetCharacterCount(AtkText* text) { return TextOf(text).Characters(); }
@@ -285,7 +285,7 @@ namespace {
     {
         Utf8Text t = TextOf(text);
         if (!t.HasPlaceAt(offset)) {
-            *start = *end = 0;
+            *start = *end = std::clamp(offset, 0, t.Characters());
             return Copy({});
         }
         int n = t.Characters();
@@ -411,9 +411,9 @@ namespace {
 
     // --- AtkEditableText -------------------------------------------------------------------
 
-    // Replaces the characters that `where` picks in the text as it is then with `text`, in the
-    // layer's loop and bytes.
-    using Where = Utf8Text::Range (*)(const Utf8Text& t, int from, int to);
+    // Replaces the characters that `where` picks in the text as it is then (none: no edit) with
+    // `text`, in the layer's loop and bytes.
+    using Where = bool (*)(const Utf8Text& t, int from, int to, Utf8Text::Range& range);
 
     void RequestEdit(AtkEditableText* editable, Where where, int from, int to, std::string text)
     {
@@ -422,18 +422,22 @@ namespace {
             return;
         peer->module->Request(ATK_OBJECT(editable), [where, from, to, text](Node& node) {
             Utf8Text t(node.Text());
-            auto [start, end] = where(t, from, to);
-            if (start < end || !text.empty())
-                node.Replace(t.RawByteOf(start), t.RawByteOf(end), text);
+            Utf8Text::Range range;
+            if (where(t, from, to, range) && (range.from < range.to || !text.empty()))
+                node.Replace(t.RawByteOf(range.from), t.RawByteOf(range.to), text);
         });
     }
 
-    Utf8Text::Range Span(const Utf8Text& t, int from, int to) { return t.ClientRange(from, to); }
+    bool Span(const Utf8Text& t, int from, int to, Utf8Text::Range& range)
+    {
+        return t.ClientRange(from, to, range);
+    }
 
-    Utf8Text::Range At(const Utf8Text& t, int position, int)
+    bool At(const Utf8Text& t, int position, int, Utf8Text::Range& range)
     {
         int at = t.ClientPosition(position);
-        return { at, at };
+        range = { at, at };
+        return true;
     }
 
     void SetTextContents(AtkEditableText* editable, const gchar* text)

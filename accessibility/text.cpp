@@ -49,12 +49,17 @@ std::string Utf8Text::Slice(int from, int to) const
     return m_valid.substr(m_validStart[from], m_validStart[to] - m_validStart[from]);
 }
 
-Utf8Text::Range Utf8Text::ClientRange(int from, int to) const
+bool Utf8Text::ClientRange(int from, int to, Range& range) const
 {
     const int n = Characters();
-    to = to < 0 || to > n ? n : to;
-    from = std::clamp(from, 0, to);
-    return { from, to };
+    if (from < 0 || to < -1)
+        return false;
+    from = std::min(from, n);
+    to = to == -1 ? n : std::min(to, n);
+    if (to < from)
+        return false;
+    range = { from, to };
+    return true;
 }
 
 int Utf8Text::ClientPosition(int position) const

@@ -23,9 +23,9 @@ public:
     // Characters [from, to) as valid UTF-8; to < 0 means the end.
     std::string Slice(int from, int to) const;
 
-    // Offsets from a client, any int at all. One rule, as GTK's entries read theirs:
-    // - a range: an end below 0 (AT-SPI's -1) or past the text means the end of the text, a
-    //   start below 0 means 0, and a start past the end is the end (an empty range);
+    // Offsets from a client, any int at all. One rule, AT-SPI's as ATK and GTK's entries apply it:
+    // - a range [from, to): -1 as its end means the end of the text; an end past the text is the
+    //   end; a negative start, any other negative end, or an end before the start is no range;
     // - a position (the caret, an insertion point, a selection bound): outside the text means
     //   the end of the text;
     // - a look-up at an offset (the character there, the word around it): outside the text
@@ -33,7 +33,8 @@ public:
     struct Range {
         int from, to;
     };
-    Range ClientRange(int from, int to) const;
+    // False for no range.
+    bool ClientRange(int from, int to, Range& range) const;
     int ClientPosition(int position) const;
     bool HasCharacterAt(int offset) const { return offset >= 0 && offset < Characters(); }
     bool HasPlaceAt(int offset) const { return offset >= 0 && offset <= Characters(); }

@@ -107,22 +107,30 @@ TEST(AccessText, ClientOffsetsFollowOneRule)
 {
     Utf8Text text("a\xC3\xA9z"); // three characters
     struct RangeRow {
-        int from, to, start, end;
+        int from, to;
+        bool valid;
+        int start, end;
     };
     for (const RangeRow& row : {
-             RangeRow { 0, -1, 0, 3 }, // AT-SPI's "to the end"
-             RangeRow { 1, 2, 1, 2 },
-             RangeRow { INT_MIN, -1, 0, 3 },
-             RangeRow { INT_MIN, INT_MIN, 0, 3 }, // any negative end is the end
-             RangeRow { 0, INT_MAX, 0, 3 },
-             RangeRow { INT_MAX, INT_MAX, 3, 3 }, // a start past the end: empty, at the end
-             RangeRow { 2, 1, 1, 1 }, // backwards: empty
-             RangeRow { -5, 1, 0, 1 },
+             RangeRow { 0, -1, true, 0, 3 }, // AT-SPI's "to the end"
+             RangeRow { 1, 2, true, 1, 2 },
+             RangeRow { 0, INT_MAX, true, 0, 3 }, // an end past the text is its end
+             RangeRow { INT_MAX, INT_MAX, true, 3, 3 }, // empty, at the end
+             RangeRow { INT_MAX, -1, true, 3, 3 },
+             RangeRow { 1, 1, true, 1, 1 },
+             RangeRow { 2, 1, false, 0, 0 }, // backwards
+             RangeRow { INT_MIN, -1, false, 0, 0 }, // a negative start
+             RangeRow { -1, 1, false, 0, 0 },
+             RangeRow { 0, -2, false, 0, 0 }, // a negative end other than -1
+             RangeRow { 1, INT_MIN, false, 0, 0 },
          }) {
         SCOPED_TRACE(testing::Message() << row.from << ", " << row.to);
-        Utf8Text::Range range = text.ClientRange(row.from, row.to);
-        EXPECT_EQ(range.from, row.start);
-        EXPECT_EQ(range.to, row.end);
+        Utf8Text::Range range { -7, -7 };
+        EXPECT_EQ(text.ClientRange(row.from, row.to, range), row.valid);
+        if (row.valid) {
+            EXPECT_EQ(range.from, row.start);
+            EXPECT_EQ(range.to, row.end);
+        }
     }
     struct PlaceRow {
         int offset, position;
@@ -143,7 +151,6 @@ TEST(AccessText, ClientOffsetsFollowOneRule)
         EXPECT_EQ(text.HasPlaceAt(row.offset), row.place);
     }
     EXPECT_EQ(Utf8Text("").ClientPosition(INT_MIN), 0);
-    EXPECT_EQ(Utf8Text("").ClientRange(INT_MIN, INT_MAX).to, 0);
 }
 
 TEST(AccessText, AClientsCountNeverReachesPastItsString)

@@ -15,7 +15,10 @@ import pyatspi
 from gi.repository import GLib
 
 PROGRAM = os.environ.get("QUILLARK_PROGRAM", "")
-PATIENCE = 10.0  # seconds for anything the program or the bus should do at once
+# Seconds for anything the program or the bus should do at once; a sanitizer build is slower.
+PATIENCE = 10.0 * float(os.environ.get("QUILLARK_TIME_SCALE", "1"))
+# What AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer write when they find a fault.
+SANITIZER_REPORTS = ("ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer")
 
 # The game's fields as a screen reader finds them (role, name), and what a miss says.
 GUESS = ("entry", "Enter your value here")
@@ -132,7 +135,12 @@ class Game:
         if self.process.poll() is None:
             self.process.kill()
         self.process.wait(timeout=PATIENCE)
+        errors = self.process.stderr.read().decode(errors="replace")
         self.process.stderr.close()
+        # A sanitizer build reports a fault on the game's standard error (and ends it).
+        for sign in SANITIZER_REPORTS:
+            if sign in errors:
+                raise AssertionError("the game reported a fault:\n" + errors[-6000:])
 
 
 def key(*keys):
