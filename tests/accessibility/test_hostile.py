@@ -10,6 +10,7 @@ import time
 
 import gi
 import pyatspi
+from gi.repository import GLib
 
 import rawbus
 from desktop import GUESS, PATIENCE, GameTest, key, wait_for
@@ -186,9 +187,10 @@ class HostileTest(GameTest):
                 self.assertEqual(get_id(), 7)
 
 
-# How much the game may grow while a client floods it, and how long a key may take to show.
+# How much the game may grow while a client floods it, and how long a key may take to show
+# (longer in a sanitizer build).
 GROWTH_BOUND = 48 * 1024  # KiB
-REDRAW = 3.0
+REDRAW = 3.0 * float(os.environ.get("QUILLARK_TIME_SCALE", "1"))
 FLOOD = 10.0  # seconds
 
 
@@ -294,6 +296,13 @@ class FloodTest(GameTest):
         print("\n%d calls (%s), %d keys, resident %d KiB to at most %d KiB"
               % (flood.sent, "its own connection" if flood.direct else "through the bus", keys,
                  start, peak))
-        # Once the client has gone, the game answers again.
+        # Once the client has gone and the calls it left queued are answered, the game answers
+        # again (a call may time out meanwhile).
         typed = "5" if keys % 2 else ""
-        wait_for(lambda: guess.queryText().getText(0, -1) == typed, "the typing seen", PATIENCE * 3)
+
+        def seen():
+            try:
+                return guess.queryText().getText(0, -1) == typed
+            except GLib.GError:
+                return False
+        wait_for(seen, "the typing seen", PATIENCE * 6)
