@@ -175,11 +175,11 @@ class HostileTest(GameTest):
         # As the registry sets it.
         self.assertIsNone(set_id("ssv", rawbus.Variant("i", 7)).error)
         self.assertEqual(get_id(), 7)
-        for signature, args in [("ssi", [8]),  # no variant
-                                ("ss", []),  # no value at all
-                                ("ssv", [rawbus.Variant("s", "eight")]),  # its address became the id
+        for signature, args in [("ssv", [rawbus.Variant("s", "eight")]),  # its address became the id
                                 ("ssv", [rawbus.Variant("d", 8.0)]),
-                                ("ssv", [rawbus.Variant("x", 8)])]:
+                                ("ssv", [rawbus.Variant("x", 8)]),
+                                ("ssi", [8]),  # no variant: the bridge followed a null pointer
+                                ("ss", [])]:  # no value at all: libdbus aborted
             with self.subTest(signature=signature, args=args):
                 self.assertEqual(set_id(signature, *args).error,
                                  "org.freedesktop.DBus.Error.InvalidArgs")
@@ -283,19 +283,17 @@ class FloodTest(GameTest):
             if pixels.take() == before:
                 late.append(keys)
             peak = max(peak, resident(game.pid))
-            if peak - start > GROWTH_BOUND:
-                break  # no need to wait for more
+            if peak - start > 8 * GROWTH_BOUND:
+                break  # enough shown; spare the machine
             time.sleep(0.1)
         flood.close()
+        report = ("%d calls (%s), %d keys, %d with no redraw within %.0f s, resident %d KiB to at "
+                  "most %d KiB" % (flood.sent, "its own connection" if flood.direct else
+                                   "through the bus", keys, len(late), REDRAW, start, peak))
+        print("\n" + report)
         self.assertIsNone(game.process.poll(), "the game ended")
-        self.assertLessEqual(peak - start, GROWTH_BOUND,
-                             "%d KiB to %d KiB after %d calls (%s)"
-                             % (start, peak, flood.sent, "direct" if flood.direct else "bus"))
-        self.assertGreater(keys, 5)
-        self.assertEqual(late, [], "keys of %d with no redraw within %.0f s" % (keys, REDRAW))
-        print("\n%d calls (%s), %d keys, resident %d KiB to at most %d KiB"
-              % (flood.sent, "its own connection" if flood.direct else "through the bus", keys,
-                 start, peak))
+        self.assertEqual((late, peak - start <= GROWTH_BOUND), ([], True), report)
+        self.assertGreater(keys, 5, report)
         # Once the client has gone and the calls it left queued are answered, the game answers
         # again (a call may time out meanwhile).
         typed = "5" if keys % 2 else ""
