@@ -205,7 +205,6 @@ bool Module::Key(const KeyEvent& key)
     bool used = false;
     for (const auto& [id, snooper] : snoopers)
         used = snooper.function(&event, snooper.data) || used;
-
     return used;
 }
 
