@@ -20,6 +20,15 @@ else()
     set(QUILLARK_WINDOWS_ARCH i686)
 endif()
 
+# What the program's version resource, the installer and the installed-programs list say of it.
+set(QUILLARK_PUBLISHER "The Quillark developers")
+set(QUILLARK_DESCRIPTION "Quillark, a number-guessing game")
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE QUILLARK_COPYRIGHT REGEX "^Copyright" LIMIT_COUNT 1)
+# Windows numbers versions in four parts: 1.01 is 1.1.0.0.
+math(EXPR minor "${PROJECT_VERSION_MINOR}")
+set(QUILLARK_VERSION_QUAD "${PROJECT_VERSION_MAJOR},${minor},0,0")
+set(QUILLARK_VERSION_QUAD_DOTS "${PROJECT_VERSION_MAJOR}.${minor}.0.0")
+
 add_subdirectory(utf8)
 add_subdirectory(rng)
 # The component layer's core needs no display: exceptions, conversions, the definition reader and
