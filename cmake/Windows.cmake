@@ -14,10 +14,14 @@ add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 # declares (over the C runtime's localtime_s) when asked for the POSIX thread-safe functions.
 add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS=200112L)
 
+# Tests run Windows programs under Wine's 64-bit loader; 32-bit ones would need an emulator (see
+# the README's "Windows" section), so an i686 build is built and checked, not run.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(QUILLARK_WINDOWS_ARCH x86_64)
+    set(QUILLARK_WINE_RUNS ON)
 else()
     set(QUILLARK_WINDOWS_ARCH i686)
+    set(QUILLARK_WINE_RUNS OFF)
 endif()
 
 # What the program's version resource, the installer and the installed-programs list say of it.
