@@ -118,6 +118,15 @@ std::wstring StateNames(DWORD state)
     return names;
 }
 
+// The screen's density as programs read it at start (LogPixels under Wine).
+int SystemDpi()
+{
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
 struct Found {
     std::vector<HWND> children;
 };
@@ -258,7 +267,8 @@ int wmain(int argc, wchar_t** argv)
     Print("window\thwnd=" + Hex(reinterpret_cast<UINT_PTR>(window))
         + "\tclass=" + Escaped(ClassName(window)) + "\ttitle=" + Escaped(WindowText(window))
         + "\tclient=" + std::to_string(origin.x) + "," + std::to_string(origin.y) + ","
-        + std::to_string(client.right) + "," + std::to_string(client.bottom));
+        + std::to_string(client.right) + "," + std::to_string(client.bottom)
+        + "\tdpi=" + std::to_string(SystemDpi()));
 
     Found found;
     EnumChildWindows(window, Collect, reinterpret_cast<LPARAM>(&found));

@@ -81,6 +81,19 @@ class FloorWindow(unittest.TestCase):
         self.assertEqual(probe.controls, [])
 
 
+class SessionDensity(unittest.TestCase):
+    """The session's --dpi reaches Windows programs as the screen's density (LogPixels); the
+    floor program does not scale, so its window keeps its size."""
+
+    def test_programs_read_the_sessions_density(self):
+        program = WineProgram(os.environ["QUILLARK_FLOOR"])
+        self.addCleanup(program.end)
+        program.await_window(TITLE)
+        probe = program.probe(TITLE)
+        self.assertEqual(probe.window["dpi"], os.environ["QUILLARK_WINE_DPI"])
+        self.assertEqual(probe.client[2:], CLIENT)
+
+
 class ProbeFormat(unittest.TestCase):
     def test_fields_are_unescaped(self):
         window, controls = parse_probe(
