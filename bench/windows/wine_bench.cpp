@@ -443,6 +443,16 @@ int main(int argc, char** argv)
             Usage("run inside a Wine session (tests/windows/wine-session)");
         WineScreen screen;
         const std::string loadBefore = LoadAverage();
+        // What the session's wineserver does with no program of ours running: Wine's services
+        // keep it busy, and the figures with a program idle are to be read against this.
+        std::optional<Activity> serverAlone;
+        if (const pid_t server = FindServer(); server > 0) {
+            const Activity before = ReadActivity(server);
+            sleep(kIdleSeconds);
+            const Activity after = ReadActivity(server);
+            serverAlone = Activity { after.cpuTicks - before.cpuTicks,
+                after.voluntarySwitches - before.voluntarySwitches };
+        }
         for (Subject& s : subjects)
             RunOnce(screen, s, title, false, false);
         for (int i = 0; i < runs; ++i) {
@@ -452,6 +462,11 @@ int main(int argc, char** argv)
         }
         std::fprintf(stderr, "\n");
         Print(subjects, runs, loadBefore);
+        if (serverAlone)
+            std::printf("\nwineserver with no program running, over %d s: %lld wake-ups, %.2f ms "
+                        "CPU\n",
+                kIdleSeconds, serverAlone->voluntarySwitches,
+                serverAlone->cpuTicks * 1000.0 / TicksPerSecond());
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "\nwine bench: %s\n", error.what());
