@@ -1,6 +1,6 @@
 # The Windows build, made on Debian with mingw-w64 (cmake/toolchains) and tested under Wine.
 # Included by the top-level CMakeLists.txt instead of the Linux build: it builds what needs no
-# toolkit (utf8/, rng/, the component layer's platform-free core), the program's Windows
+# toolkit (utf8/, rng/, the component API, the game), the Win32 backend, the program's Windows
 # resources, the bare Win32 floor program, the accessibility probe, and the tests that run them.
 #
 # Every executable is linked statically (it imports only DLLs that come with Windows); programs
@@ -10,6 +10,8 @@ enable_language(RC)
 add_link_options(-static -static-libgcc -static-libstdc++)
 # Unicode throughout: TCHAR is wchar_t, the W functions are the ones named.
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+# Windows 7 and later (LCMapStringEx, the invariant locale's case mapping).
+add_compile_definitions(_WIN32_WINNT=0x0601)
 # The random generator and its test read the local time with POSIX localtime_r, which mingw-w64
 # declares (over the C runtime's localtime_s) when asked for the POSIX thread-safe functions.
 add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS=200112L)
@@ -33,18 +35,14 @@ math(EXPR minor "${PROJECT_VERSION_MINOR}")
 set(QUILLARK_VERSION_QUAD "${PROJECT_VERSION_MAJOR},${minor},0,0")
 set(QUILLARK_VERSION_QUAD_DOTS "${PROJECT_VERSION_MAJOR}.${minor}.0.0")
 
+include(cmake/EmbedText.cmake)
+# What every platform shares: the generator, UTF-8, the component API, the game; then the
+# component layer's Win32 backend.
 add_subdirectory(utf8)
 add_subdirectory(rng)
-# The component layer's core needs no display: exceptions, conversions, the definition reader and
-# the resource table. platform/CMakeLists.txt also builds the layer on X11, so the core's sources
-# are named here.
-add_library(qk_platform_core STATIC
-    platform/convert.cpp
-    platform/formdef.cpp
-    platform/resources.cpp
-)
-target_include_directories(qk_platform_core PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(qk_platform_core PUBLIC qk_utf8)
+add_subdirectory(components)
+add_subdirectory(quillark)
+add_subdirectory(backends/win32)
 
 # quillark_gui_program(<target>): a windowed program (no console), stripped.
 function(quillark_gui_program target)
@@ -55,6 +53,11 @@ if(QUILLARK_TESTS)
     enable_testing()
 endif()
 add_subdirectory(app/windows)
+# The game itself. Its file name is the title of its error box.
+add_executable(quillark ${PROJECT_SOURCE_DIR}/app/main.cpp)
+embed_text(quillark kMAINICON ${PROJECT_SOURCE_DIR}/app/MAINICON.xpm)
+target_link_libraries(quillark PRIVATE qk_game qk_win32 qk_windows_resources)
+quillark_gui_program(quillark)
 add_subdirectory(bench/windows)
 add_subdirectory(tests/windows)
 add_subdirectory(packaging/windows)
