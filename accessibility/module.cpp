@@ -3,6 +3,7 @@
 #define ATK_DISABLE_DEPRECATION_WARNINGS
 #include "accessibility/module.h"
 
+#include "accessibility/keys.h"
 #include "accessibility/text.h"
 
 #include <atk-bridge.h>
@@ -95,6 +96,11 @@ bool Module::StartBridge()
     TakeOverAtkUtil();
     m_root = NewRootObject(*this);
     m_bridge = atk_bridge_adaptor_init(nullptr, nullptr) == 0;
+    // Before any client is answered: the bridge dispatches only from this module's pump.
+    if (m_bridge && !m_guard.Start()) {
+        atk_bridge_adaptor_cleanup();
+        m_bridge = false;
+    }
     return m_bridge;
 }
 
@@ -180,9 +186,12 @@ void Module::RemoveKeySnooper(guint id) { m_snoopers.erase(id); }
 
 bool Module::Key(const KeyEvent& key)
 {
-    if (m_snoopers.empty() || m_stopped)
+    // A screen reader hears each key before the control gets it, through a call that waits for
+    // its answer; while the bus does not take what the module sends, that call would wait
+    // behind it, so the key goes to the control unheard.
+    if (m_snoopers.empty() || m_stopped || m_guard.Jammed())
         return false;
-    std::string text = BusString(key.text);
+    std::string text = KeyEventString(key.keysym, BusString(key.text));
     AtkKeyEventStruct event {};
     event.type = key.press ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
     event.state = key.state;
@@ -215,11 +224,18 @@ void Module::Pump()
 
 void Module::RunMainContext()
 {
+    // While too much waits to be sent, no client is read or answered; the host wakes the module
+    // when the bus takes more. GLib's timers wait as well.
+    if (m_guard.Jammed()) {
+        WatchFds(m_fds, m_timeout > 0 ? m_timeout : -1, Wake::Writable);
+        return;
+    }
     GMainContext* context = g_main_context_default();
     if (!g_main_context_acquire(context))
         return;
     m_requested = false;
     int timeout = -1;
+    bool jammed = false;
     // Dispatch whatever is ready now; stop once a client's request waits in the host, so it
     // runs before the next message of that client is read.
     for (int round = 0; round < 16; ++round) {
@@ -244,12 +260,25 @@ void Module::RunMainContext()
             break;
         }
         timeout = 0; // another round may have more, or finds nothing and sets the real wait
+        if ((jammed = m_guard.Jammed()))
+            break;
     }
-    WatchFds(m_fds, timeout);
+    m_timeout = timeout;
+    // Work left over (a client that keeps calling): the module comes back through the host's
+    // wait, once the host has looked at its own events, never through a timer of no delay,
+    // which the toolkit would run again and again before it reads the keyboard. A request
+    // handed to the host wakes it by itself.
+    Wake wake = jammed ? Wake::Writable : Wake::Fds;
+    if (timeout == 0) {
+        timeout = -1;
+        if (!m_requested && !jammed)
+            wake = Wake::Soon;
+    }
+    WatchFds(m_fds, timeout, wake);
     g_main_context_release(context);
 }
 
-void Module::WatchFds(const std::vector<GPollFD>& fds, int timeout)
+void Module::WatchFds(const std::vector<GPollFD>& fds, int timeout, Wake wake)
 {
     std::map<int, std::pair<bool, bool>> wanted;
     for (const GPollFD& fd : fds) {
@@ -257,6 +286,15 @@ void Module::WatchFds(const std::vector<GPollFD>& fds, int timeout)
         read = read || (fd.events & (G_IO_IN | G_IO_PRI | G_IO_HUP | G_IO_ERR));
         write = write || (fd.events & G_IO_OUT);
     }
+    // Jammed: the bus's socket matters only once it takes more. Soon: its socket, which can
+    // almost always take more, ends the host's next wait at once.
+    int bus = m_guard.Fd();
+    if (wake == Wake::Writable && bus >= 0)
+        wanted[bus] = { false, true };
+    if (wake == Wake::Soon && bus >= 0)
+        wanted[bus] = { true, true };
+    if (wake == Wake::Soon && bus < 0)
+        timeout = 0;
     for (const auto& [fd, events] : m_watched)
         if (!wanted.count(fd))
             m_host.ForgetFd(fd);
@@ -440,6 +478,7 @@ void Module::Stop()
 {
     if (m_stopped)
         return;
+    m_guard.Stop();
     if (m_bridge)
         atk_bridge_adaptor_cleanup();
     m_bridge = false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "accessibility/contract.h"
+#include "accessibility/guard.h"
 
 #include <atk/atk.h>
 #include <glib.h>
@@ -56,7 +57,10 @@ private:
     AtkObject* ParentObject(Node& node);
     void Drop(Node& node);
     void RunMainContext();
-    void WatchFds(const std::vector<GPollFD>& fds, int timeout);
+    // What wakes the module besides GLib's descriptors and timer: nothing more, the bus taking
+    // more output (and only that), or the next pass of the host's loop.
+    enum class Wake { Fds, Writable, Soon };
+    void WatchFds(const std::vector<GPollFD>& fds, int timeout, Wake wake);
     void Flush();
     void UpdateFocus();
     void Replay();
@@ -68,10 +72,12 @@ private:
     std::unordered_map<Node*, AtkObject*> m_objects;
     bool m_bridge = false;
     bool m_stopped = false;
+    BusGuard m_guard;
 
     // The main context's sources as the host watches them.
     std::map<int, std::pair<bool, bool>> m_watched;
     std::vector<GPollFD> m_fds;
+    int m_timeout = -1; // GLib's next timeout when it was last asked, in ms
     bool m_pumping = false;
     bool m_requested = false; // work was handed to the host during this pump
 

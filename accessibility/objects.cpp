@@ -238,7 +238,12 @@ namespace {
         return Utf8Text(node ? node->Text() : std::string());
     }
 
-    gchar* GetText(AtkText* text, gint from, gint to) { return Copy(TextOf(text).Slice(from, to)); }
+    gchar* GetText(AtkText* text, gint from, gint to)
+    {
+        Utf8Text t = TextOf(text);
+        Utf8Text::Range range;
+        return Copy(t.ClientRange(from, to, range) ? t.Slice(range.from, range.to) : std::string());
+    }
 
     gint GetCharacterCount(AtkText* text) { return TextOf(text).Characters(); }
 
@@ -250,19 +255,21 @@ namespace {
 
     gunichar GetCharacterAtOffset(AtkText* text, gint offset)
     {
-        std::string character = TextOf(text).Slice(offset, offset + 1);
-        return character.empty() ? 0 : g_utf8_get_char(character.c_str());
+        Utf8Text t = TextOf(text);
+        if (!t.HasCharacterAt(offset))
+            return 0;
+        return g_utf8_get_char(t.Slice(offset, offset + 1).c_str());
     }
 
     bool IsBlank(const std::string& character) { return character == " " || character == "\t"; }
 
-    // Word bounds around a character: the run of non-blanks holding it (or, on a blank, the
-    // next one), as [start, end).
+    // Word bounds around a place in the text: the run of non-blanks holding it (or, on a blank,
+    // the next one), as [start, end).
     std::pair<int, int> WordAround(const Utf8Text& t, int offset)
     {
         int n = t.Characters();
         auto blank = [&](int i) { return IsBlank(t.Slice(i, i + 1)); };
-        int start = std::clamp(offset, 0, n);
+        int start = offset;
         while (start < n && blank(start))
             ++start;
         while (start > 0 && !blank(start - 1))
@@ -277,10 +284,14 @@ namespace {
         AtkText* text, gint offset, AtkTextGranularity granularity, gint* start, gint* end)
     {
         Utf8Text t = TextOf(text);
+        if (!t.HasPlaceAt(offset)) {
+            *start = *end = std::clamp(offset, 0, t.Characters());
+            return Copy({});
+        }
         int n = t.Characters();
         int from = 0, to = n; // sentences, lines and paragraphs: a field holds one line
         if (granularity == ATK_TEXT_GRANULARITY_CHAR) {
-            from = std::clamp(offset, 0, n);
+            from = offset;
             to = std::min(from + 1, n);
         } else if (granularity == ATK_TEXT_GRANULARITY_WORD) {
             std::tie(from, to) = WordAround(t, offset);
@@ -344,7 +355,7 @@ namespace {
             return FALSE;
         peer->module->Request(ATK_OBJECT(text), [from, to](Node& node) {
             Utf8Text t(node.Text());
-            node.Select(t.RawByteOf(from), t.RawByteOf(to));
+            node.Select(t.RawByteOf(t.ClientPosition(from)), t.RawByteOf(t.ClientPosition(to)));
         });
         return TRUE;
     }
@@ -400,38 +411,58 @@ namespace {
 
     // --- AtkEditableText -------------------------------------------------------------------
 
-    // Replaces characters [from, to) with text, in the layer's loop and bytes.
-    void RequestReplace(AtkEditableText* editable, int from, int to, std::string text)
+    // Replaces the characters that `where` picks in the text as it is then (none: no edit) with
+    // `text`, in the layer's loop and bytes.
+    using Where = bool (*)(const Utf8Text& t, int from, int to, Utf8Text::Range& range);
+
+    void RequestEdit(AtkEditableText* editable, Where where, int from, int to, std::string text)
     {
         Peer* peer = PeerOf(editable);
         if (!peer->node || !(peer->node->States() & Editable))
             return;
-        peer->module->Request(ATK_OBJECT(editable), [from, to, text](Node& node) {
+        peer->module->Request(ATK_OBJECT(editable), [where, from, to, text](Node& node) {
             Utf8Text t(node.Text());
-            int start = std::clamp(from, 0, t.Characters());
-            int end = to < 0 ? t.Characters() : std::clamp(to, start, t.Characters());
-            node.Replace(t.RawByteOf(start), t.RawByteOf(end), text);
+            Utf8Text::Range range;
+            if (where(t, from, to, range) && (range.from < range.to || !text.empty()))
+                node.Replace(t.RawByteOf(range.from), t.RawByteOf(range.to), text);
         });
+    }
+
+    bool Span(const Utf8Text& t, int from, int to, Utf8Text::Range& range)
+    {
+        return t.ClientRange(from, to, range);
+    }
+
+    bool At(const Utf8Text& t, int position, int, Utf8Text::Range& range)
+    {
+        int at = t.ClientPosition(position);
+        range = { at, at };
+        return true;
     }
 
     void SetTextContents(AtkEditableText* editable, const gchar* text)
     {
-        RequestReplace(editable, 0, -1, text ? text : "");
+        RequestEdit(editable, Span, 0, -1, text ? text : "");
     }
 
+    // `length` counts characters and never reaches past the string the client sent.
     void InsertText(AtkEditableText* editable, const gchar* text, gint length, gint* position)
     {
         if (!text || !position)
             return;
-        std::string inserted = length < 0 ? std::string(text) : std::string(text, length);
-        RequestReplace(editable, *position, *position, inserted);
-        *position += Utf8Text(inserted).Characters();
+        std::string inserted = ClientText(text, length);
+        const int requested = *position;
+        RequestEdit(editable, At, requested, 0, inserted);
+        // Where the insertion ends in the text as it is now (the edit itself runs later).
+        Utf8Text now = TextOf(editable);
+        long long end = static_cast<long long>(now.ClientPosition(requested))
+            + Utf8Text(inserted).Characters();
+        *position = static_cast<gint>(std::min<long long>(end, G_MAXINT));
     }
 
     void DeleteText(AtkEditableText* editable, gint from, gint to)
     {
-        if (to < 0 || to > from)
-            RequestReplace(editable, from, to, "");
+        RequestEdit(editable, Span, from, to, {});
     }
 
     void EditableTextInit(gpointer iface, gpointer)

@@ -49,6 +49,31 @@ std::string Utf8Text::Slice(int from, int to) const
     return m_valid.substr(m_validStart[from], m_validStart[to] - m_validStart[from]);
 }
 
+bool Utf8Text::ClientRange(int from, int to, Range& range) const
+{
+    const int n = Characters();
+    if (from < 0 || to < -1)
+        return false;
+    from = std::min(from, n);
+    to = to == -1 ? n : std::min(to, n);
+    if (to < from)
+        return false;
+    range = { from, to };
+    return true;
+}
+
+int Utf8Text::ClientPosition(int position) const
+{
+    return HasPlaceAt(position) ? position : Characters();
+}
+
+std::string ClientText(const char* text, int characters)
+{
+    if (!text)
+        return {};
+    return Utf8Text(text).Slice(0, characters);
+}
+
 TextChange Difference(const Utf8Text& before, const Utf8Text& after)
 {
     // Compared character by character on the valid texts.

@@ -23,6 +23,22 @@ public:
     // Characters [from, to) as valid UTF-8; to < 0 means the end.
     std::string Slice(int from, int to) const;
 
+    // Offsets from a client, any int at all. One rule, AT-SPI's as ATK and GTK's entries apply it:
+    // - a range [from, to): -1 as its end means the end of the text; an end past the text is the
+    //   end; a negative start, any other negative end, or an end before the start is no range;
+    // - a position (the caret, an insertion point, a selection bound): outside the text means
+    //   the end of the text;
+    // - a look-up at an offset (the character there, the word around it): outside the text
+    //   finds nothing; the end of the text is a place, not a character.
+    struct Range {
+        int from, to;
+    };
+    // False for no range.
+    bool ClientRange(int from, int to, Range& range) const;
+    int ClientPosition(int position) const;
+    bool HasCharacterAt(int offset) const { return offset >= 0 && offset < Characters(); }
+    bool HasPlaceAt(int offset) const { return offset >= 0 && offset <= Characters(); }
+
 private:
     int Clamp(int character) const;
 
@@ -33,6 +49,10 @@ private:
 
 // Any bytes as a string the bus takes.
 inline std::string BusString(std::string_view raw) { return Utf8Text(raw).Valid(); }
+
+// What a client asks to insert: its string up to the first NUL, cut to `characters` characters
+// unless that is negative. The count never reaches past the string the client sent.
+std::string ClientText(const char* text, int characters);
 
 // The smallest change that turns one text into another: the characters removed at `at` and
 // those inserted there.

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
+using accessibility::ClientText;
 using accessibility::Difference;
 using accessibility::Utf8Text;
 
@@ -96,5 +98,82 @@ TEST(AccessText, DifferenceIsTheSmallestEdit)
         EXPECT_EQ(change.removedText, row.removedText);
         EXPECT_EQ(change.inserted, row.inserted);
         EXPECT_EQ(change.insertedText, row.insertedText);
+    }
+}
+
+// Offsets and counts come from any client as any int: the extremes must neither overflow nor
+// reach outside the text.
+TEST(AccessText, ClientOffsetsFollowOneRule)
+{
+    Utf8Text text("a\xC3\xA9z"); // three characters
+    struct RangeRow {
+        int from, to;
+        bool valid;
+        int start, end;
+    };
+    for (const RangeRow& row : {
+             RangeRow { 0, -1, true, 0, 3 }, // AT-SPI's "to the end"
+             RangeRow { 1, 2, true, 1, 2 },
+             RangeRow { 0, INT_MAX, true, 0, 3 }, // an end past the text is its end
+             RangeRow { INT_MAX, INT_MAX, true, 3, 3 }, // empty, at the end
+             RangeRow { INT_MAX, -1, true, 3, 3 },
+             RangeRow { 1, 1, true, 1, 1 },
+             RangeRow { 2, 1, false, 0, 0 }, // backwards
+             RangeRow { INT_MIN, -1, false, 0, 0 }, // a negative start
+             RangeRow { -1, 1, false, 0, 0 },
+             RangeRow { 0, -2, false, 0, 0 }, // a negative end other than -1
+             RangeRow { 1, INT_MIN, false, 0, 0 },
+         }) {
+        SCOPED_TRACE(testing::Message() << row.from << ", " << row.to);
+        Utf8Text::Range range { -7, -7 };
+        EXPECT_EQ(text.ClientRange(row.from, row.to, range), row.valid);
+        if (row.valid) {
+            EXPECT_EQ(range.from, row.start);
+            EXPECT_EQ(range.to, row.end);
+        }
+    }
+    struct PlaceRow {
+        int offset, position;
+        bool character, place;
+    };
+    for (const PlaceRow& row : {
+             PlaceRow { 0, 0, true, true },
+             PlaceRow { 2, 2, true, true },
+             PlaceRow { 3, 3, false, true }, // the end: a place, no character
+             PlaceRow { 4, 3, false, false },
+             PlaceRow { -1, 3, false, false },
+             PlaceRow { INT_MAX, 3, false, false },
+             PlaceRow { INT_MIN, 3, false, false },
+         }) {
+        SCOPED_TRACE(row.offset);
+        EXPECT_EQ(text.ClientPosition(row.offset), row.position);
+        EXPECT_EQ(text.HasCharacterAt(row.offset), row.character);
+        EXPECT_EQ(text.HasPlaceAt(row.offset), row.place);
+    }
+    EXPECT_EQ(Utf8Text("").ClientPosition(INT_MIN), 0);
+}
+
+TEST(AccessText, AClientsCountNeverReachesPastItsString)
+{
+    struct Row {
+        const char* text;
+        int count;
+        std::string kept;
+    };
+    for (const Row& row : {
+             Row { "abc", 99, "abc" },
+             Row { "abc", 50000000, "abc" },
+             Row { "abc", INT_MAX, "abc" },
+             Row { "abc", -1, "abc" }, // all of it
+             Row { "abc", INT_MIN, "abc" },
+             Row { "abc", 2, "ab" },
+             Row { "abc", 0, "" },
+             Row { "\xC3\xA9t\xC3\xA9", 2, "\xC3\xA9t" }, // characters, not bytes
+             Row { "\xF0\x9F\x98\x80!", 1, "\xF0\x9F\x98\x80" },
+             Row { "", 5, "" },
+             Row { nullptr, 5, "" },
+         }) {
+        SCOPED_TRACE(testing::Message() << (row.text ? row.text : "(null)") << ", " << row.count);
+        EXPECT_EQ(ClientText(row.text, row.count), row.kept);
     }
 }

@@ -100,8 +100,8 @@ class Layers(unittest.TestCase):
                                         "%s includes %s" % (source, included))
 
     def test_no_circle_among_the_modules_of_a_folder(self):
-        for folder in ("components", "backends/x11", "accessibility", "quillark", "rng",
-                       "utf8"):
+        for folder in ("components", "backends/x11", "backends/win32", "accessibility",
+                       "quillark", "rng", "utf8"):
             graph = {}
             for source in sources(folder):
                 edges = graph.setdefault(module(source), set())

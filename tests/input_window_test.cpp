@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
 #include <FL/x.H>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -268,6 +270,44 @@ TEST_F(GameInput, AButtonActsOnlyWhenTheMouseIsReleasedOverIt)
         ASSERT_TRUE(Form1->Showing());
         EXPECT_EQ(Form1->tries->Text(), r.releasedOver ? "1" : tries);
     }
+}
+
+TEST_F(GameInput, TheErrorBoxsButtonActsOnlyWhenTheMouseIsReleasedOverIt)
+{
+    driver::Type("x");
+    // Inside the box: pressed on OK and released far from it, all at once as a quick hand
+    // does, the box stays; pressed and released on OK, it closes.
+    bool stayed = false, closed = false;
+    const bool opened = driver::WhileModal([] { driver::Key(XK_Return); },
+        [&] {
+            Fl_Window* box = Fl::modal();
+            Fl_Widget* ok = nullptr;
+            for (int i = 0; box && i < box->children(); ++i)
+                if (box->child(i)->label() && std::string(box->child(i)->label()) == "OK")
+                    ok = box->child(i);
+            ASSERT_TRUE(ok) << "no OK button in the box";
+            Window child;
+            int x, y;
+            XTranslateCoordinates(fl_display, fl_xid(box), DefaultRootWindow(fl_display),
+                ok->x() + ok->w() / 2, ok->y() + ok->h() / 2, &x, &y, &child);
+            auto pressMoveRelease = [&](int toX, int toY) {
+                XTestFakeMotionEvent(fl_display, -1, x, y, CurrentTime);
+                XTestFakeButtonEvent(fl_display, 1, True, CurrentTime);
+                XTestFakeMotionEvent(fl_display, -1, toX, toY, CurrentTime);
+                XTestFakeButtonEvent(fl_display, 1, False, CurrentTime);
+                XSync(fl_display, False);
+            };
+            pressMoveRelease(x + 300, y + 300);
+            driver::Pump();
+            stayed = box->shown() != 0;
+            pressMoveRelease(x + 2, y);
+            closed = driver::WaitFor([&] { return !box->shown(); });
+        },
+        XK_Escape); // closes the box if it is still open; the main window ignores it
+    ASSERT_TRUE(opened) << "no error box opened";
+    EXPECT_TRUE(stayed) << "a release away from OK closed the box";
+    EXPECT_TRUE(closed) << "a release over OK left the box open";
+    EXPECT_EQ(Form1->tries->Text(), "0");
 }
 
 } // namespace

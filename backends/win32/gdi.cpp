@@ -1,4 +1,11 @@
 // Fonts, colours and text measurement on GDI.
+#include "components/types.h"
+
+namespace {
+// Read before the system's headers, which define these names as numbers of their own.
+constexpr bool IsAnsi(TFontCharset charset) { return charset == ANSI_CHARSET; }
+} // namespace
+
 #include "backends/win32/gdi.h"
 
 #include "backends/win32/text.h"
@@ -22,7 +29,7 @@ namespace {
 HFONT FontFor(const TFont& font)
 {
     static std::map<std::tuple<std::string, int, bool, int>, HFONT> fonts;
-    const int charset = font.Charset == ANSI_CHARSET ? ANSI_CHARSET : DEFAULT_CHARSET;
+    const int charset = IsAnsi(font.Charset) ? ANSI_CHARSET : DEFAULT_CHARSET;
     HFONT& made = fonts[{ font.Name, font.Height, font.Bold, charset }];
     if (!made) {
         // A negative height asks for the character height, without the internal leading.

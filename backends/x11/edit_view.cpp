@@ -69,7 +69,7 @@ public:
         case FL_SHORTCUT:
             return 0;
         case FL_KEYBOARD:
-            if (PasteKey()) {
+            if (IsPasteKey()) {
                 Paste(PasteSource::Clipboard);
                 return 1;
             }
@@ -97,13 +97,6 @@ public:
     }
 
 private:
-    static bool PasteKey()
-    {
-        const int modifiers = Fl::event_state() & (FL_SHIFT | FL_CTRL | FL_ALT | FL_META);
-        return (Fl::event_key() == 'v' && modifiers == FL_CTRL)
-            || (Fl::event_key() == FL_Insert && modifiers == FL_SHIFT);
-    }
-
     void Paste(PasteSource source)
     {
         // Room for the field's whole limit even in four-byte characters.

@@ -15,7 +15,10 @@ import pyatspi
 from gi.repository import GLib
 
 PROGRAM = os.environ.get("QUILLARK_PROGRAM", "")
-PATIENCE = 10.0  # seconds for anything the program or the bus should do at once
+# Seconds for anything the program or the bus should do at once; a sanitizer build is slower.
+PATIENCE = 10.0 * float(os.environ.get("QUILLARK_TIME_SCALE", "1"))
+# What AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer write when they find a fault.
+SANITIZER_REPORTS = ("ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer")
 
 # The game's fields as a screen reader finds them (role, name), and what a miss says.
 GUESS = ("entry", "Enter your value here")
@@ -62,9 +65,28 @@ class Display:
     """A private Xvfb at 96 dpi with no window manager, as the other window tests use."""
 
     def __init__(self):
+        # QUILLARK_TEST_DISPLAYS ("150-159") keeps the server to numbers of one's own on a shared
+        # machine; otherwise it takes the first free one.
+        wanted = os.environ.get("QUILLARK_TEST_DISPLAYS", "")
+        first, _, last = wanted.partition("-")
+        choices = [":%d" % n for n in range(int(first), int(last or first) + 1)] if first else [None]
+        for choice in choices:
+            number = self._start(choice)
+            if number:
+                break
+        else:
+            raise RuntimeError("Xvfb did not start")
+        self.name = ":" + number
+        os.environ["DISPLAY"] = self.name
+        # Programs the session bus starts (the bus launcher) must see this display too.
+        run("dbus-update-activation-environment", "DISPLAY")
+
+    def _start(self, display):
+        """Starts Xvfb (on that display, if given); its number, or None when it did not start."""
         read_end, write_end = os.pipe()
         self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-dpi", "96",
+            ["Xvfb"] + ([display] if display else []) +
+            ["-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-dpi", "96",
              "-noreset", "-nolisten", "tcp"],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -78,11 +100,8 @@ class Display:
         os.close(read_end)
         if not number.strip():
             self.close()
-            raise RuntimeError("Xvfb did not start")
-        self.name = ":" + number.decode().strip()
-        os.environ["DISPLAY"] = self.name
-        # Programs the session bus starts (the bus launcher) must see this display too.
-        run("dbus-update-activation-environment", "DISPLAY")
+            return None
+        return number.decode().strip()
 
     def close(self):
         self.server.terminate()
@@ -129,10 +148,17 @@ class Game:
         return wait_for(find, "the game on the accessibility bus")
 
     def close(self):
+        if self.process.stderr.closed:
+            return  # closed before
         if self.process.poll() is None:
             self.process.kill()
         self.process.wait(timeout=PATIENCE)
+        errors = self.process.stderr.read().decode(errors="replace")
         self.process.stderr.close()
+        # A sanitizer build reports a fault on the game's standard error (and ends it).
+        for sign in SANITIZER_REPORTS:
+            if sign in errors:
+                raise AssertionError("the game reported a fault:\n" + errors[-6000:])
 
 
 def key(*keys):

@@ -14,7 +14,11 @@ import time
 
 from desktop import PATIENCE, run
 
-SPEECH = re.compile(r"^\d\d:\d\d:\d\d\.\d+ - SPEECH OUTPUT: '(.*)'(?: voice=\S+)?\s*(?:\{.*\})?\s*$")
+# "HH:MM:SS.ffffff - SPEECH OUTPUT: 'text'", then an optional " voice=x" and the voice's
+# settings, "{...}"; some presenters (flat review, the current line) log a list of them instead:
+# "'text'[{...}]".
+SPEECH = re.compile(
+    r"^\d\d:\d\d:\d\d\.\d+ - SPEECH OUTPUT: '(.*)'(?: voice=\S+)?\s*(?:\[?\{.*\}\]?)?\s*$")
 STARTED = "ORCA: Starting registry"
 QUIET = 0.5  # Orca has finished speaking about a step once its log is still this long
 LONGEST = 6.0  # the longest a step may keep it talking

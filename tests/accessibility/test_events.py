@@ -147,3 +147,29 @@ class EventsTest(GameTest):
         field = self.control(self.window, *GUESS)
         wait_for(lambda: field.queryText().getText(0, -1) == "yy", "the kept z left out")
         self.assertEqual(pressed[:3], ["y", "z", "y"])
+
+    def test_the_comment_line_reports_each_new_text(self):
+        """A screen reader keeps the text of the lines it has read: each new verdict reaches it
+        as text removed from and inserted into the comment line, which turn the old text into
+        the new."""
+        def changes():
+            return [(e[0].rsplit(":", 1)[1], e[3], e[4], e[5]) for e in self.recorder.events
+                    if e[0].startswith("object:text-changed:") and e[2] == "notification"]
+
+        def applied(text, edits):
+            for kind, offset, length, data in edits:
+                if kind == "insert":
+                    text = text[:offset] + data + text[offset:]
+                elif text[offset:offset + length] == data:
+                    text = text[:offset] + text[offset + length:]
+                else:
+                    return None
+            return text
+
+        for text, before, after in [("0", "", MISSES[0]), ("101", MISSES[0], MISSES[1])]:
+            with self.subTest(guess=text):
+                self.guess(text)
+                try:
+                    wait_for(lambda: applied(before, changes()) == after, "the new verdict")
+                except AssertionError:
+                    self.fail("%r did not become %r: heard %r" % (before, after, changes()))

@@ -77,6 +77,41 @@ class OrcaTest(GameTest):
         self.assertEqual(game.process.wait(timeout=PATIENCE), 0)
         print("\n".join(self.transcript))
 
+    # Orca knows a key by the name the toolkit gives it. A key that reached it as a control
+    # character was an unknown key: never echoed, and learn mode, which swallows every key,
+    # stayed on.
+
+    def start_both(self):
+        orca = self.start_orca()
+        game = self.start_game()
+        self.frame(game)
+        self.transcript += orca.settle()
+        return orca, game
+
+    def test_the_action_keys_are_echoed(self):
+        orca, game = self.start_both()
+        type_text("7")
+        self.assertSaid("backspace", self.hear(orca, "BackSpace", lambda: key("BackSpace")))
+        said = self.hear(orca, "Tab", lambda: key("Tab"))
+        self.assertSaid("tab", said)
+        self.assertSaid("OK push button.", said)
+        said = self.hear(orca, "Return on OK: the error box", lambda: key("Return"))
+        self.assertSaid("return", said)
+        self.assertSaid("alert quillark.", said)
+        said = self.hear(orca, "Escape closes the box", lambda: key("Escape"))
+        self.assertSaid("escape", said)
+        self.assertSaid("Quillark v1.01 frame.", said)
+
+    def test_learn_mode_is_left_with_escape(self):
+        orca, game = self.start_both()
+        said = self.hear(orca, "Insert+H", lambda: key("Insert+h"))
+        self.assertTrue(any(s.startswith("Entering learn mode.") for s in said), self.heard())
+        said = self.hear(orca, "Escape leaves learn mode", lambda: key("Escape"))
+        self.assertSaid("Exiting learn mode.", said)
+        # The keys are the game's again.
+        self.hear(orca, "Alt+C", lambda: key("alt+c"))
+        self.assertEqual(game.process.wait(timeout=PATIENCE), 0, self.heard())
+
     def test_orca_started_after_the_game_finds_it(self):
         game = self.start_game()
         self.frame(game)

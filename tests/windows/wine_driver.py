@@ -1,0 +1,196 @@
+"""Drives a Windows program under Wine from Linux, for the window tests.
+
+Runs inside a Wine session (tests/windows/wine-session: its own prefix, display and wineserver).
+A test starts an exe, waits for its window, finds the client area on the X screen, clicks and
+types through XTEST (xdotool), reads pixels (ImageMagick's import), reads what the controls
+hold through the MSAA probe (tests/windows/msaa_probe.cpp, a Windows program run in the same
+session), reads a message box's title from its X window and its text through the probe, and
+gets the exit code. Leaving the `with` block ends the program if it still runs; the session
+ends the wineserver and the display.
+
+Wine runs with Managed=N and no window manager: the X window of a top-level window is its whole
+frame, drawn by Wine, so clicks go to client positions (origin from the probe), never to
+positions counted from the X window's corner.
+"""
+import os
+import subprocess
+import time
+
+
+class DriverError(AssertionError):
+    pass
+
+
+def wait_until(what, condition, timeout, interval=0.05):
+    """Calls condition until it returns something true, and returns that; fails after timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = condition()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise DriverError(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(interval)
+
+
+def run(args, timeout=30, check=True):
+    done = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                          timeout=timeout, stdin=subprocess.DEVNULL)
+    if check and done.returncode != 0:
+        raise DriverError(f"{args[0]} failed ({done.returncode}): {done.stderr.strip()}")
+    return done
+
+
+def _unescape(value):
+    out, i = [], 0
+    while i < len(value):
+        if value[i] == "\\" and i + 1 < len(value):
+            out.append({"t": "\t", "n": "\n", "r": "\r", "\\": "\\"}.get(value[i + 1], value[i + 1]))
+            i += 2
+        else:
+            out.append(value[i])
+            i += 1
+    return "".join(out)
+
+
+def parse_probe(text):
+    """The probe's lines as (window fields, [control fields]); each a dict of strings."""
+    window, controls = None, []
+    for line in text.splitlines():
+        kind, *fields = line.split("\t")
+        entry = {}
+        for field in fields:
+            key, _, value = field.partition("=")
+            entry[key] = _unescape(value)
+        if kind == "window":
+            window = entry
+        elif kind == "control":
+            controls.append(entry)
+    return window, controls
+
+
+def numbers(text):
+    return tuple(int(v) for v in text.split(","))
+
+
+class Probe:
+    """What MSAA reported of one window: .window (with .client = (x, y, w, h) on the screen)
+    and .controls, each with name, role, value, state, location and class."""
+
+    def __init__(self, status, text):
+        self.status = status
+        self.text = text
+        self.window, self.controls = parse_probe(text)
+        self.client = numbers(self.window["client"]) if self.window else None
+
+    def control(self, **match):
+        found = [c for c in self.controls if all(c.get(k) == v for k, v in match.items())]
+        if len(found) != 1:
+            raise DriverError(f"{len(found)} controls match {match}:\n{self.text}")
+        return found[0]
+
+
+class WineProgram:
+    """A Windows program started under Wine in the current session."""
+
+    def __init__(self, exe, *args, probe=None, log_dir=None):
+        if not os.environ.get("QUILLARK_WINE_SESSION"):
+            raise DriverError("not inside a Wine session: run under tests/windows/wine-session")
+        self.loader = os.environ["WINELOADER"]
+        self.probe_exe = probe or os.environ["QUILLARK_MSAA_PROBE"]
+        log_dir = log_dir or os.environ.get("WINEPREFIX", "/tmp")
+        self.log_path = os.path.join(log_dir, os.path.basename(exe) + ".log")
+        self._log = open(self.log_path, "w")
+        self.process = subprocess.Popen([self.loader, exe, *args], stdin=subprocess.DEVNULL,
+                                        stdout=self._log, stderr=subprocess.STDOUT)
+        self.origin = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.end()
+
+    def end(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait(timeout=10)
+        self._log.close()
+
+    # Windows and what they hold.
+
+    def probe(self, title, wait=5, allow_unnamed=False):
+        args = [self.loader, self.probe_exe, "--wait", str(wait)]
+        if allow_unnamed:
+            args.append("--allow-unnamed")
+        done = run(args + [title], timeout=wait + 30, check=False)
+        return Probe(done.returncode, done.stdout)
+
+    def x_windows(self, title):
+        """The X windows whose title is exactly `title`."""
+        done = run(["xdotool", "search", "--name", "^" + title + "$"], check=False)
+        return [int(w) for w in done.stdout.split()]
+
+    def x_title(self, window):
+        done = run(["xprop", "-id", str(window), "-notype", "_NET_WM_NAME"])
+        value = done.stdout.partition("=")[2].strip()
+        return value[1:-1] if value.startswith('"') else value
+
+    def x_geometry(self, window):
+        """(x, y, width, height) of the X window on the screen: with Managed=N, its frame."""
+        done = run(["xdotool", "getwindowgeometry", "--shell", str(window)])
+        values = dict(line.split("=", 1) for line in done.stdout.split())
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def await_window(self, title, timeout=20):
+        """Waits until the program's window shows, painted enough for MSAA to see it, and
+        remembers its client origin; returns the X window."""
+        window = wait_until(f"an X window titled {title!r} (program {self.state()})",
+                            lambda: self._alive() and self.x_windows(title), timeout)[0]
+        probe = self.probe(title, wait=timeout)
+        if not probe.window:
+            raise DriverError(f"the probe found no window {title!r}: {probe.text}")
+        self.origin = probe.client[:2]
+        return window
+
+    def await_gone(self, title, timeout=10):
+        wait_until(f"the window {title!r} to go", lambda: not self.x_windows(title), timeout)
+
+    # Input, in client coordinates of the window last awaited.
+
+    def click(self, x, y):
+        run(["xdotool", "mousemove", "--sync", str(self.origin[0] + x), str(self.origin[1] + y),
+             "click", "1"])
+
+    def type(self, text):
+        run(["xdotool", "type", "--delay", "30", text])
+
+    def key(self, *keys):
+        run(["xdotool", "key", "--delay", "30", *keys])
+
+    def pixel(self, x, y):
+        """The (r, g, b) colour on the screen at a client position."""
+        done = subprocess.run(["import", "-silent", "-window", "root", "-crop",
+                               f"1x1+{self.origin[0] + x}+{self.origin[1] + y}", "-depth", "8",
+                               "rgb:-"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
+        if done.returncode != 0 or len(done.stdout) != 3:
+            raise DriverError(f"import failed: {done.stderr.decode(errors='replace')}")
+        return tuple(done.stdout)
+
+    # The process.
+
+    def _alive(self):
+        if self.process.poll() is not None:
+            raise DriverError(f"the program ended early ({self.state()}); its output:\n"
+                              + open(self.log_path).read())
+        return True
+
+    def state(self):
+        code = self.process.poll()
+        return "running" if code is None else f"exit code {code}"
+
+    def wait_exit(self, timeout=10):
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise DriverError(f"the program still runs {timeout} s later") from None
