@@ -71,7 +71,10 @@ void InternToolkitAtoms(Display* display)
         "_NET_WM_NAME", "_NET_WM_ICON_NAME", "_NET_SUPPORTING_WM_CHECK", "_NET_WM_STATE",
         "_NET_WM_STATE_FULLSCREEN", "_NET_WM_FULLSCREEN_MONITORS", "_NET_WORKAREA", "_NET_WM_ICON",
         "_NET_ACTIVE_WINDOW", "WM_LOCALE_NAME", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG",
-        "_NET_WM_STATE_MODAL", "_NET_WM_STATE_SKIP_TASKBAR", "AT_SPI_BUS" };
+        "_NET_WM_STATE_MODAL", "_NET_WM_STATE_SKIP_TASKBAR", "AT_SPI_BUS",
+        // The paste's properties (paste.cpp), which it looks for in every property change,
+        // from the window's first ones on.
+        "_QUILLARK_PASTE_0", "_QUILLARK_PASTE_1", "_QUILLARK_PASTE_2", "_QUILLARK_PASTE_3" };
     constexpr int count = sizeof names / sizeof names[0];
     Atom atoms[count];
     XInternAtoms(display, const_cast<char**>(names), count, False, atoms);
