@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/desktop.h"
+#include "tests/support/patience.h"
 
 #include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
@@ -88,10 +89,11 @@ public:
                 return value;
         return -1;
     }
-    // Waits until the count has reached at least value.
-    bool WaitCount(const std::string& key, long value, std::chrono::milliseconds patience = 10s)
+    // Waits until the count has reached at least value. Writing 50 MB to the server takes a
+    // few seconds on a quiet machine and several times that on a busy one.
+    bool WaitCount(const std::string& key, long value, std::chrono::milliseconds patience = 20s)
     {
-        return WaitFor([&] { return Count(key) >= value; }, patience);
+        return WaitFor([&] { return Count(key) >= value; }, Patience(patience));
     }
     // Once it owns its selection: its window.
     Window Owner()
