@@ -59,16 +59,21 @@ void TEdit::ReplaceAsTyped(int from, int to, const std::string& text)
 
 void TEdit::UserEdited()
 {
-    // The platform may report an edit that leaves the text as it was.
-    std::string text = Text();
-    if (text == m_lastText)
-        return;
     // What the edit replaced: what a replacement was asked to, else the selection the player
     // typed or pasted over (as last reported: the platform reports the caret after the edit).
     TextSpan replaced = m_replacing.value_or(TextSpan {
         std::min(m_reportedCaret, m_reportedAnchor), std::max(m_reportedCaret, m_reportedAnchor) });
+    bool collapsed = m_edit->Caret() == m_edit->Anchor();
     m_reportedCaret = m_edit->Caret();
     m_reportedAnchor = m_edit->Anchor();
+    std::string text = Text();
+    if (text == m_lastText) {
+        // The platform may report an edit that leaves the text as it was. A selection typed
+        // over with the same text is no change, but the player replaced it all the same.
+        if (replaced.from < replaced.to && collapsed)
+            runtime::Observer().TextChanged(*this, m_lastText, replaced);
+        return;
+    }
     std::string before = std::exchange(m_lastText, std::move(text));
     runtime::Observer().TextChanged(*this, before, replaced);
     runtime::Dispatch([this] { Change(); });

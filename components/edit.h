@@ -32,6 +32,8 @@ public:
     void Accept(TControlVisitor& visitor) override { visitor.Visit(*this); }
 
     // The platform reports an edit by the player; runs OnChange when the text really changed.
+    // A screen reader hears of it as the player made it: a selection typed over is replaced,
+    // also by the same text.
     void UserEdited();
     // The platform reports that the player moved the caret; `selection`: the selected text
     // changed as well.

@@ -181,6 +181,12 @@ TEST_F(Told, AnEditSaysWhatItReplaced)
                     fake::Type(*Form1->guess, "9");
                 },
                 "57", "97", 0, 1 },
+            Step { "typing the same over a selection",
+                [] {
+                    Form1->guess->Select(0, 1);
+                    fake::Type(*Form1->guess, "9");
+                },
+                "97", "97", 0, 1 },
         }) {
         SCOPED_TRACE(step.what);
         m_told.edits.clear();
