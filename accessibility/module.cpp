@@ -7,6 +7,7 @@
 #include "accessibility/text.h"
 
 #include <atk-bridge.h>
+#include <atspi/atspi.h>
 
 #include <algorithm>
 #include <cstring>
@@ -105,6 +106,11 @@ bool Module::Join()
 {
     if (m_joined || m_stopped)
         return m_joined;
+    // The bridge keeps what it allocated when it cannot reach the bus (libatk-bridge 2.46), so
+    // the module reaches the bus first, by the call the bridge makes, which keeps the
+    // connection for it.
+    if (!atspi_get_a11y_bus())
+        return false;
     // The bridge may walk the windows as it starts: objects are made from now on.
     m_joined = true;
     if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) {

@@ -125,7 +125,9 @@ class BusRestartTest(GameTest):
         self.assertTrue(any(s.startswith("Enter your value here entry") for s in said), said)
         said = orca.hear(lambda: (key("ctrl+a"), type_text("0"), key("Return")))
         self.assertIn("notification Wrong, too small! Number of tries 2. Red circle.", said)
-        self.assertIsNone(game.process.poll())
+        # It ends as usual, leaving the bus (and, in a sanitizer build, nothing behind).
+        key("alt+c")
+        self.assertEqual(game.process.wait(timeout=PATIENCE), 0)
 
     def test_the_game_moves_to_a_bus_that_replaces_its_own(self):
         """The launcher alone ends; the bus it started runs on. Another launcher, started now,
@@ -148,7 +150,8 @@ class BusRestartTest(GameTest):
                                      "org.freedesktop.DBus", "ListNames").values[0]
         wait_for(lambda: name not in names(), "the game's connection to the old bus closed")
         self.assertNotIn(name, self.applications(old_bus))
-        self.assertIsNone(game.process.poll())
+        key("alt+c")
+        self.assertEqual(game.process.wait(timeout=PATIENCE), 0)
 
     @staticmethod
     def applications(bus):
