@@ -244,13 +244,15 @@ namespace {
     // ---
 
     // The root window's property changes are watched for the program's life, for a bus that
-    // starts, or one that replaces the module's. Under a window manager they come whenever a
-    // window is activated or stacked; never while nothing happens.
+    // starts, or one that replaces the module's, unless the environment names the bus. Under a
+    // window manager they come whenever a window is activated or stacked; never while nothing
+    // happens.
     void LookForBus(void*)
     {
         // Keep what else is selected on the root window, and add its property changes.
+        const char* named = std::getenv("AT_SPI_BUS_ADDRESS");
         XWindowAttributes attributes;
-        if (XGetWindowAttributes(fl_display, Root(), &attributes)) {
+        if (!(named && *named) && XGetWindowAttributes(fl_display, Root(), &attributes)) {
             g_rootMask = attributes.your_event_mask;
             XSelectInput(fl_display, Root(), g_rootMask | PropertyChangeMask);
             g_watchingRoot = true;
