@@ -581,7 +581,8 @@ void Reporter::HandlerEnded()
             window && std::find(windows.begin(), windows.end(), window) == windows.end())
             windows.push_back(window);
     for (TContainer* window : windows)
-        if (std::string news = News(*window, written); !news.empty())
+        if (std::string news = window->Showing() ? News(*window, written) : std::string();
+            !news.empty())
             m_sink->Announce(*NodeFor(*window), news);
 }
 
@@ -612,8 +613,10 @@ std::string Reporter::News(TContainer& window, const std::vector<TControl*>& wri
             continue;
         any = true;
         if (role == Role::Entry) {
-            std::string text = node->Text();
-            fields.push_back(node->Name() + " " + (text.empty() ? "empty" : text));
+            std::string name = node->Name(), text = node->Text();
+            if (text.empty())
+                text = "empty";
+            fields.push_back(name.empty() ? text : name + " " + text);
         } else {
             rest.push_back(role == Role::Label ? node->Text() : node->Name());
         }
