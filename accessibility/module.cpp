@@ -298,10 +298,11 @@ void Module::Pump()
     if (!lost)
         Flush();
     m_pumping = false;
+    bool rejoin = std::exchange(m_rejoin, false);
     if (lost) {
         Leave();
-        m_host.BusLost();
-    } else if (std::exchange(m_rejoin, false)) {
+        m_host.BusLost(); // the host has the module join the next bus
+    } else if (rejoin) {
         Rejoin();
     }
 }
