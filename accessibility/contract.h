@@ -11,13 +11,13 @@
 namespace accessibility {
 
 // Raised whenever anything below changes shape; the module refuses a layer of another version.
-inline constexpr int kVersion = 1;
+inline constexpr int kVersion = 2;
 
 enum class Role {
     Frame, // a top-level window
     Alert, // a message box
     Label,
-    MessageLine, // a label that only carries the program's messages: it is announced when written
+    MessageLine, // a label that only carries the program's messages; it shows nothing while empty
     Entry,
     PushButton,
     Image,
@@ -40,6 +40,12 @@ enum State : unsigned {
 
 struct Rect {
     int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Bytes [from, to) of a text; empty when from >= to.
+struct Span {
+    int from = 0, to = 0;
+    bool Empty() const { return from >= to; }
 };
 
 // A control, window or box part as the layer shows it. Texts are the layer's bytes, which may
@@ -98,6 +104,8 @@ public:
     virtual void WakeAfter(double seconds) = 0; // negative: no timer
     // Runs work from the event loop after the current event, outside the module's dispatch.
     virtual void Later(std::function<void()> work) = 0;
+    // The accessibility bus closed and the module left it; Sink::Rejoin joins the next one.
+    virtual void BusLost() = 0;
 
 protected:
     ~Host() = default;
@@ -115,20 +123,30 @@ public:
     virtual void Shown(Node& node) = 0; // a window opened or a control became visible
     virtual void Gone(Node& node) = 0; // closed, hidden or destroyed: never touched again
     virtual void NameChanged(Node& node) = 0;
-    virtual void TextChanged(Node& node, const std::string& before) = 0;
+    // `replaced`: the bytes of `before` that the edit replaced (a selection typed over, a
+    // client's replacement), when known; otherwise only the texts before and after are.
+    virtual void TextChanged(Node& node, const std::string& before, Span replaced) = 0;
+    // The states in `flipped` changed, e.g. Visible | Showing of a message line that emptied.
+    virtual void StatesChanged(Node& node, unsigned flipped) = 0;
     // The caret moved; `selection`: the selected text changed as well.
     virtual void CaretMoved(Node& node, bool selection) = 0;
     virtual void BoundsChanged(Node& node) = 0;
     // The keyboard focus or the active window may have moved; the module asks the host.
     virtual void FocusMoved() = 0;
-    // A message line was written to, also with the text it had: a screen reader says it.
-    virtual void Announce(Node& node) = 0;
+    // What one event changed in a window, in words: a screen reader says it once, after the
+    // focus.
+    virtual void Announce(Node& window, const std::string& text) = 0;
+    // Another accessibility bus runs (or the one the module lost may run again): the module
+    // leaves the bus it is on, if any, and joins the one that runs now, with the windows and the
+    // focus as they are. Until it can reach one it stays off the bus.
+    virtual void Rejoin() = 0;
     // The program ends: the module leaves the bus; the layer calls nothing more.
     virtual void Stop() = 0;
 };
 
 // The module's one exported function, looked up by name after dlopen. Returns null when the
-// versions differ or the bridge cannot reach the accessibility bus.
+// versions differ. A module that cannot reach the accessibility bus yet stays off it until
+// Sink::Rejoin.
 using StartFunction = Sink* (*)(Host& host, int version);
 inline constexpr const char* kStartSymbol = "quillark_accessibility_start";
 

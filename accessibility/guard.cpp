@@ -113,6 +113,8 @@ bool BusGuard::Jammed()
     return dbus_connection_get_outgoing_size(m_bus) > kOutgoingBound;
 }
 
+bool BusGuard::Lost() const { return m_bus && !dbus_connection_get_is_connected(m_bus); }
+
 int BusGuard::Fd() const
 {
     int fd = -1;

@@ -17,6 +17,8 @@ public:
     // the connection takes at once; while this holds, the module reads no more calls and keys
     // go straight to the controls.
     bool Jammed();
+    // The connection closed: the bus went away.
+    bool Lost() const;
     // The connection's socket, or -1.
     int Fd() const;
 

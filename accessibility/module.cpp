@@ -7,6 +7,7 @@
 #include "accessibility/text.h"
 
 #include <atk-bridge.h>
+#include <atspi/atspi.h>
 
 #include <algorithm>
 #include <cstring>
@@ -74,34 +75,108 @@ namespace {
             list.push_back(node);
     }
 
+    void OrphanAll(std::unordered_map<Node*, AtkObject*>& objects)
+    {
+        for (const auto& [node, object] : std::exchange(objects, {})) {
+            Orphan(object);
+            g_object_unref(object);
+        }
+    }
+
 } // namespace
 
 Module::Module(Host& host)
     : m_host(host)
     , m_applicationName(BusString(host.ApplicationName()))
 {
+    g_module = this;
+    TakeOverAtkUtil();
+    // One root for every bus the module joins: the bridge keeps a reference to the first.
+    m_root = NewRootObject(*this);
 }
 
 Module::~Module()
 {
-    for (auto& [node, object] : m_objects)
-        g_object_unref(object);
+    DropObjects();
     if (m_root)
         g_object_unref(m_root);
 }
 
-bool Module::StartBridge()
+bool Module::Join()
 {
-    g_module = this;
-    TakeOverAtkUtil();
-    m_root = NewRootObject(*this);
-    m_bridge = atk_bridge_adaptor_init(nullptr, nullptr) == 0;
-    // Before any client is answered: the bridge dispatches only from this module's pump.
-    if (m_bridge && !m_guard.Start()) {
-        atk_bridge_adaptor_cleanup();
-        m_bridge = false;
+    if (m_joined || m_stopped)
+        return m_joined;
+    // The bridge keeps what it allocated when it cannot reach the bus (libatk-bridge 2.46), so
+    // the module reaches the bus first, by the call the bridge makes, which keeps the
+    // connection for it.
+    if (!atspi_get_a11y_bus())
+        return false;
+    // The bridge may walk the windows as it starts: objects are made from now on.
+    m_joined = true;
+    if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) {
+        m_joined = false;
+        DropObjects();
+        return false;
     }
-    return m_bridge;
+    // Before any client is answered: the bridge dispatches only from this module's pump.
+    if (!m_guard.Start()) {
+        atk_bridge_adaptor_cleanup();
+        m_joined = false;
+        DropObjects();
+        return false;
+    }
+    m_focusDirty = true;
+    return true;
+}
+
+// The bridge can be stopped and started again in one process (libatk-bridge 2.46): its clean-up
+// closes its connection and forgets every path, and libatspi opens a new connection once the old
+// one is closed. The objects are made anew, since each still carries its old path; the root
+// stays, which the bridge finds by its pointer. Two things of the bridge outlive a clean-up:
+// idle work it queued on the main context, which would run on what the clean-up freed, so it is
+// run first; and its count of the registry's first answers, so after the first bus it sends
+// every event rather than only those a client asked for.
+void Module::Leave()
+{
+    if (!m_joined)
+        return;
+    GMainContext* context = g_main_context_default();
+    if (g_main_context_acquire(context)) {
+        for (int round = 0; round < 64 && g_main_context_iteration(context, FALSE); ++round) { }
+        g_main_context_release(context);
+    }
+    m_guard.Stop();
+    atk_bridge_adaptor_cleanup();
+    m_joined = false;
+    DropObjects();
+    for (const auto& [fd, events] : m_watched)
+        m_host.ForgetFd(fd);
+    m_watched.clear();
+    m_host.WakeAfter(-1);
+}
+
+void Module::DropObjects()
+{
+    OrphanAll(m_objects);
+    OrphanAll(m_announcers);
+    m_carets.clear();
+    m_selections.clear();
+    m_announcements.clear();
+    m_focus = m_activeWindow = nullptr;
+    m_focusDirty = true;
+}
+
+void Module::Rejoin()
+{
+    if (m_stopped)
+        return;
+    if (m_pumping) {
+        m_rejoin = true;
+        return;
+    }
+    Leave();
+    if (Join())
+        Pump();
 }
 
 AtkObject* Module::Find(Node* node) const
@@ -112,7 +187,7 @@ AtkObject* Module::Find(Node* node) const
 
 AtkObject* Module::ObjectFor(Node* node)
 {
-    if (!node || m_stopped)
+    if (!node || !Live())
         return nullptr;
     if (AtkObject* object = Find(node))
         return object;
@@ -189,7 +264,7 @@ bool Module::Key(const KeyEvent& key)
     // A screen reader hears each key before the control gets it, through a call that waits for
     // its answer; while the bus does not take what the module sends, that call would wait
     // behind it, so the key goes to the control unheard.
-    if (m_snoopers.empty() || m_stopped || m_guard.Jammed())
+    if (m_snoopers.empty() || !Live() || m_guard.Lost() || m_guard.Jammed())
         return false;
     std::string text = KeyEventString(key.keysym, BusString(key.text));
     AtkKeyEventStruct event {};
@@ -213,13 +288,23 @@ bool Module::Key(const KeyEvent& key)
 void Module::Pump()
 {
     // A handler that runs a nested loop (a modal box) brings the host back here.
-    if (m_pumping || m_stopped)
+    if (m_pumping || !Live())
         return;
     m_pumping = true;
     Flush();
     RunMainContext();
-    Flush();
+    // The bus went away (its connection closed): off it until another runs.
+    bool lost = m_guard.Lost();
+    if (!lost)
+        Flush();
     m_pumping = false;
+    bool rejoin = std::exchange(m_rejoin, false);
+    if (lost) {
+        Leave();
+        m_host.BusLost(); // the host has the module join the next bus
+    } else if (rejoin) {
+        Rejoin();
+    }
 }
 
 void Module::RunMainContext()
@@ -311,7 +396,7 @@ void Module::WatchFds(const std::vector<GPollFD>& fds, int timeout, Wake wake)
 
 void Module::Shown(Node& node)
 {
-    if (m_stopped)
+    if (!Live())
         return;
     AtkObject* parent = ParentObject(node);
     if (!parent)
@@ -336,18 +421,23 @@ void Module::Gone(Node& node)
     for (Node* child : node.Children())
         Gone(*child);
     Forget(node);
+    if (auto announcer = m_announcers.find(&node); announcer != m_announcers.end()) {
+        Orphan(announcer->second);
+        g_object_unref(announcer->second);
+        m_announcers.erase(announcer);
+    }
     AtkObject* object = Find(&node);
     if (!object)
         return;
     m_objects.erase(&node);
-    if (!m_stopped) {
+    if (Live()) {
         if (AtkObject* parent = ParentObject(node))
             g_signal_emit_by_name(parent, "children-changed::remove", -1, object);
         if (!node.Parent())
             g_signal_emit_by_name(object, "destroy");
     }
     Orphan(object);
-    if (!m_stopped)
+    if (Live())
         atk_object_notify_state_change(object, ATK_STATE_DEFUNCT, TRUE);
     g_object_unref(object);
 }
@@ -357,13 +447,15 @@ void Module::Forget(Node& node)
 {
     Erase(m_carets, &node);
     Erase(m_selections, &node);
-    Erase(m_announcements, &node);
+    m_announcements.erase(std::remove_if(m_announcements.begin(), m_announcements.end(),
+                              [&](const auto& news) { return news.first == &node; }),
+        m_announcements.end());
     if (m_focus == &node) {
         m_focus = nullptr;
         m_focusDirty = true;
     }
     if (m_activeWindow == &node) {
-        if (AtkObject* object = Find(&node); object && !m_stopped) {
+        if (AtkObject* object = Find(&node); object && Live()) {
             atk_object_notify_state_change(object, ATK_STATE_ACTIVE, FALSE);
             g_signal_emit_by_name(object, "deactivate");
         }
@@ -374,16 +466,20 @@ void Module::Forget(Node& node)
 
 void Module::NameChanged(Node& node)
 {
-    if (AtkObject* object = Find(&node); object && !m_stopped)
+    if (AtkObject* object = Find(&node); object && Live())
         g_object_notify(G_OBJECT(object), "accessible-name");
 }
 
-void Module::TextChanged(Node& node, const std::string& before)
+void Module::TextChanged(Node& node, const std::string& before, Span replaced)
 {
     AtkObject* object = Find(&node);
-    if (!object || m_stopped)
+    if (!object || !Live())
         return;
-    TextChange change = Difference(Utf8Text(before), Utf8Text(node.Text()));
+    // What the player did: a selection typed over is removed whole, then the typed text comes.
+    Utf8Text was(before), now(node.Text());
+    TextChange change = replaced.Empty()
+        ? Difference(was, now)
+        : Replacement(was, now, was.CharacterAt(replaced.from), was.CharacterAt(replaced.to));
     if (change.removed > 0)
         g_signal_emit_by_name(
             object, "text-remove", change.at, change.removed, change.removedText.c_str());
@@ -393,6 +489,12 @@ void Module::TextChanged(Node& node, const std::string& before)
     // A label's name is its text.
     if (node.GetRole() != Role::Entry)
         g_object_notify(G_OBJECT(object), "accessible-name");
+}
+
+void Module::StatesChanged(Node& node, unsigned flipped)
+{
+    if (AtkObject* object = Find(&node); object && Live())
+        NotifyStates(object, flipped, node.States());
 }
 
 void Module::CaretMoved(Node& node, bool selection)
@@ -407,20 +509,31 @@ void Module::CaretMoved(Node& node, bool selection)
 void Module::BoundsChanged(Node& node)
 {
     AtkObject* object = Find(&node);
-    if (!object || m_stopped)
+    if (!object || !Live())
         return;
     Rect r = node.Bounds();
     AtkRectangle rect { r.x, r.y, r.width, r.height };
     g_signal_emit_by_name(object, "bounds-changed", &rect);
 }
 
-void Module::Announce(Node& node) { AddOnce(m_announcements, &node); }
+// The last news of a window before the module sends is what the window shows.
+void Module::Announce(Node& window, const std::string& text)
+{
+    if (!Live() || text.empty())
+        return;
+    for (auto& [known, news] : m_announcements)
+        if (known == &window) {
+            news = text;
+            return;
+        }
+    m_announcements.emplace_back(&window, text);
+}
 
 // --- Sent once the current event is handled ----------------------------------------------
 
 void Module::Flush()
 {
-    if (m_stopped)
+    if (!Live())
         return;
     if (m_focusDirty || m_replay)
         UpdateFocus();
@@ -432,11 +545,18 @@ void Module::Flush()
     for (Node* node : std::exchange(m_selections, {}))
         if (AtkObject* object = Find(node))
             g_signal_emit_by_name(object, "text-selection-changed");
-    // One announcement per message line and event: the last text written is what shows.
-    for (Node* node : std::exchange(m_announcements, {})) {
-        AtkObject* object = ObjectFor(node);
-        if (object && !node->Text().empty() && (node->States() & Showing))
-            atk_object_notify_state_change(object, ATK_STATE_SHOWING, TRUE);
+    // News last, once the screen reader knows where the focus is. A notification that shows is
+    // what a screen reader says at once; its new name comes first, so the reader has it.
+    for (auto& [window, text] : std::exchange(m_announcements, {})) {
+        AtkObject* parent = ObjectFor(window);
+        if (!parent)
+            continue;
+        AtkObject*& announcer = m_announcers[window];
+        if (!announcer)
+            announcer = NewAnnouncer(*this, parent);
+        SetAnnouncement(announcer, BusString(text));
+        g_object_notify(G_OBJECT(announcer), "accessible-name");
+        atk_object_notify_state_change(announcer, ATK_STATE_SHOWING, TRUE);
     }
 }
 
@@ -478,15 +598,8 @@ void Module::Stop()
 {
     if (m_stopped)
         return;
-    m_guard.Stop();
-    if (m_bridge)
-        atk_bridge_adaptor_cleanup();
-    m_bridge = false;
+    Leave();
     m_stopped = true;
-    for (const auto& [fd, events] : m_watched)
-        m_host.ForgetFd(fd);
-    m_watched.clear();
-    m_host.WakeAfter(-1);
 }
 
 } // namespace accessibility
@@ -497,12 +610,8 @@ extern "C" __attribute__((visibility("default"))) accessibility::Sink* quillark_
 {
     if (version != accessibility::kVersion || accessibility::g_module)
         return nullptr;
+    // Lives as long as the program: ATK's toolkit functions point into it.
     auto* module = new accessibility::Module(host);
-    if (!module->StartBridge()) {
-        // The bridge keeps pointers into ATK's toolkit functions; the module stays loaded and
-        // idle rather than leave them dangling.
-        module->Stop();
-        return nullptr;
-    }
+    module->Join();
     return module;
 }

@@ -20,9 +20,9 @@ class Module final : public Sink {
 public:
     explicit Module(Host& host);
     ~Module() override;
-    // Hands the toolkit's side of ATK to this module and starts the bridge; false when it
-    // could not reach the accessibility bus.
-    bool StartBridge();
+    // Starts the bridge on the accessibility bus that runs now; false when it could not reach
+    // one (the module then stays off the bus until Rejoin).
+    bool Join();
 
     // For the ATK objects.
     Host& GetHost() const { return m_host; }
@@ -45,17 +45,23 @@ public:
     void Shown(Node& node) override;
     void Gone(Node& node) override;
     void NameChanged(Node& node) override;
-    void TextChanged(Node& node, const std::string& before) override;
+    void TextChanged(Node& node, const std::string& before, Span replaced) override;
+    void StatesChanged(Node& node, unsigned flipped) override;
     void CaretMoved(Node& node, bool selection) override;
     void BoundsChanged(Node& node) override;
     void FocusMoved() override { m_focusDirty = true; }
-    void Announce(Node& node) override;
+    void Announce(Node& window, const std::string& text) override;
+    void Rejoin() override;
     void Stop() override;
 
 private:
+    // On the bus, and not stopped: only then are objects made and signals sent.
+    bool Live() const { return m_joined && !m_stopped; }
+    // Stops the bridge and drops every object it knew: their paths were the old bus's.
+    void Leave();
+    void DropObjects();
     AtkObject* Find(Node* node) const;
     AtkObject* ParentObject(Node& node);
-    void Drop(Node& node);
     void RunMainContext();
     // What wakes the module besides GLib's descriptors and timer: nothing more, the bus taking
     // more output (and only that), or the next pass of the host's loop.
@@ -63,15 +69,15 @@ private:
     void WatchFds(const std::vector<GPollFD>& fds, int timeout, Wake wake);
     void Flush();
     void UpdateFocus();
-    void Replay();
     void Forget(Node& node);
 
     Host& m_host;
     std::string m_applicationName;
     AtkObject* m_root = nullptr;
     std::unordered_map<Node*, AtkObject*> m_objects;
-    bool m_bridge = false;
+    bool m_joined = false;
     bool m_stopped = false;
+    bool m_rejoin = false; // asked while pumping: done when the pump ends
     BusGuard m_guard;
 
     // The main context's sources as the host watches them.
@@ -88,7 +94,8 @@ private:
     bool m_replay = false;
     std::vector<Node*> m_carets;
     std::vector<Node*> m_selections;
-    std::vector<Node*> m_announcements;
+    std::vector<std::pair<Node*, std::string>> m_announcements; // window, text
+    std::unordered_map<Node*, AtkObject*> m_announcers; // per window, made on first use
 
     struct Listener {
         guint signal;
@@ -106,6 +113,12 @@ private:
 // The ATK object types (objects.cpp).
 AtkObject* NewRootObject(Module& module);
 AtkObject* NewObject(Module& module, Node& node, AtkObject* parent);
+// A window's news as a screen reader takes it: a notification of the window that is none of
+// its children, named by the news.
+AtkObject* NewAnnouncer(Module& module, AtkObject* window);
+void SetAnnouncement(AtkObject* announcer, const std::string& text);
+// Tells the bridge that the states in `flipped` changed; `states` holds them as they are now.
+void NotifyStates(AtkObject* object, unsigned flipped, unsigned states);
 Node* NodeOf(AtkObject* object); // null for the root and for an object whose node went
 void Orphan(AtkObject* object); // its node went: from now on it only says it is defunct
 

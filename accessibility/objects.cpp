@@ -17,8 +17,10 @@ namespace {
 
     struct Peer {
         Module* module = nullptr;
-        Node* node = nullptr; // null for the root and once the node went
+        Node* node = nullptr; // null for the root, an announcer, and once the node went
         bool root = false;
+        bool announcer = false;
+        bool defunct = false;
         // ATK hands these out without copying; they live as long as the object.
         std::string name;
         std::string keyBinding;
@@ -56,7 +58,7 @@ namespace {
             peer->name = peer->module->ApplicationName();
         else if (peer->node)
             peer->name = BusString(peer->node->Name());
-        return peer->name.c_str();
+        return peer->name.c_str(); // an announcer's is its news
     }
 
     AtkObject* GetParent(AtkObject* object)
@@ -98,32 +100,39 @@ namespace {
         return at == siblings.end() ? -1 : static_cast<gint>(at - siblings.begin());
     }
 
+    const std::pair<unsigned, AtkStateType> kStates[] = {
+        { Visible, ATK_STATE_VISIBLE },
+        { Showing, ATK_STATE_SHOWING },
+        { Enabled, ATK_STATE_ENABLED },
+        { Enabled, ATK_STATE_SENSITIVE },
+        { Focusable, ATK_STATE_FOCUSABLE },
+        { Focused, ATK_STATE_FOCUSED },
+        { Editable, ATK_STATE_EDITABLE },
+        { SingleLine, ATK_STATE_SINGLE_LINE },
+        { Default, ATK_STATE_DEFAULT },
+        { Active, ATK_STATE_ACTIVE },
+        { Modal, ATK_STATE_MODAL },
+        { Resizable, ATK_STATE_RESIZABLE },
+    };
+
     AtkStateSet* RefStateSet(AtkObject* object)
     {
         AtkStateSet* set = ATK_OBJECT_CLASS(g_parentClass)->ref_state_set(object);
         Peer* peer = PeerOf(object);
         if (peer->root)
             return set;
+        if (peer->announcer && !peer->defunct) {
+            // None of the window's children: clients keep no copy of it.
+            atk_state_set_add_state(set, ATK_STATE_ENABLED);
+            atk_state_set_add_state(set, ATK_STATE_TRANSIENT);
+            return set;
+        }
         if (!peer->node) {
             atk_state_set_add_state(set, ATK_STATE_DEFUNCT);
             return set;
         }
-        static const std::pair<unsigned, AtkStateType> states[] = {
-            { Visible, ATK_STATE_VISIBLE },
-            { Showing, ATK_STATE_SHOWING },
-            { Enabled, ATK_STATE_ENABLED },
-            { Enabled, ATK_STATE_SENSITIVE },
-            { Focusable, ATK_STATE_FOCUSABLE },
-            { Focused, ATK_STATE_FOCUSED },
-            { Editable, ATK_STATE_EDITABLE },
-            { SingleLine, ATK_STATE_SINGLE_LINE },
-            { Default, ATK_STATE_DEFAULT },
-            { Active, ATK_STATE_ACTIVE },
-            { Modal, ATK_STATE_MODAL },
-            { Resizable, ATK_STATE_RESIZABLE },
-        };
         unsigned flags = peer->node->States();
-        for (const auto& [flag, state] : states)
+        for (const auto& [flag, state] : kStates)
             if (flags & flag)
                 atk_state_set_add_state(set, state);
         if (ATK_IS_TEXT(object))
@@ -560,7 +569,7 @@ namespace {
     }
 
     struct Types {
-        GType root, window, label, entry, button, image;
+        GType root, window, label, entry, button, image, announcer;
     };
 
     const Types& AllTypes()
@@ -577,6 +586,7 @@ namespace {
             t.button
                 = Register("QuillarkButton", base, nullptr, { { ATK_TYPE_ACTION, ActionInit } });
             t.image = Register("QuillarkImage", base, nullptr, { { ATK_TYPE_IMAGE, ImageInit } });
+            t.announcer = Register("QuillarkAnnouncer", ATK_TYPE_OBJECT, ObjectClassInit, {});
             return t;
         }();
         return types;
@@ -593,7 +603,8 @@ namespace {
         case Role::Label:
             return { t.label, ATK_ROLE_LABEL };
         case Role::MessageLine:
-            return { t.label, ATK_ROLE_NOTIFICATION };
+            // As a web page's status: read on request, never said by itself.
+            return { t.label, ATK_ROLE_STATUSBAR };
         case Role::Entry:
             return { t.entry, ATK_ROLE_ENTRY };
         case Role::PushButton:
@@ -632,12 +643,36 @@ AtkObject* NewObject(Module& module, Node& node, AtkObject* parent)
     return object;
 }
 
+AtkObject* NewAnnouncer(Module& module, AtkObject* window)
+{
+    auto* object = ATK_OBJECT(g_object_new(AllTypes().announcer, nullptr));
+    Peer* peer = PeerOf(object);
+    peer->module = &module;
+    peer->announcer = true;
+    object->role = ATK_ROLE_NOTIFICATION;
+    object->accessible_parent = ATK_OBJECT(g_object_ref(window));
+    return object;
+}
+
+void SetAnnouncement(AtkObject* announcer, const std::string& text)
+{
+    PeerOf(announcer)->name = text;
+}
+
+void NotifyStates(AtkObject* object, unsigned flipped, unsigned states)
+{
+    for (const auto& [flag, state] : kStates)
+        if (flipped & flag)
+            atk_object_notify_state_change(object, state, (states & flag) != 0);
+}
+
 Node* NodeOf(AtkObject* object) { return object ? LiveNode(object) : nullptr; }
 
 void Orphan(AtkObject* object)
 {
     Peer* peer = PeerOf(object);
     peer->node = nullptr;
+    peer->defunct = true;
     std::string().swap(peer->name);
     std::string().swap(peer->keyBinding);
 }

@@ -95,4 +95,21 @@ TextChange Difference(const Utf8Text& before, const Utf8Text& after)
     return change;
 }
 
+TextChange Replacement(const Utf8Text& before, const Utf8Text& after, int from, int to)
+{
+    int b = before.Characters(), a = after.Characters();
+    int kept = b - to; // characters after the range, which stay at the end
+    if (from < 0 || from >= to || to > b || a < from + kept
+        || before.Slice(0, from) != after.Slice(0, from)
+        || before.Slice(to, b) != after.Slice(a - kept, a))
+        return Difference(before, after);
+    TextChange change;
+    change.at = from;
+    change.removed = to - from;
+    change.removedText = before.Slice(from, to);
+    change.inserted = a - kept - from;
+    change.insertedText = after.Slice(from, a - kept);
+    return change;
+}
+
 } // namespace accessibility

@@ -64,5 +64,9 @@ struct TextChange {
     std::string insertedText;
 };
 TextChange Difference(const Utf8Text& before, const Utf8Text& after);
+// The change of an edit known to have replaced characters [from, to) of `before` (a selection
+// typed over): all of them removed, then what took their place inserted. The smallest change
+// when `after` does not keep what lay around them, or the range is not within `before`.
+TextChange Replacement(const Utf8Text& before, const Utf8Text& after, int from, int to);
 
 } // namespace accessibility

@@ -9,9 +9,11 @@
 #include "components/runtime.h"
 #include "components/shape.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace accessibility {
 
@@ -144,6 +146,14 @@ namespace {
         }
         std::string Name() const override { return m_label.Caption(); }
         std::string Text() const override { return m_label.Caption(); }
+        unsigned States() const override
+        {
+            // An empty message line shows nothing.
+            unsigned states = ControlNode::States();
+            if (m_label.MessageLine() && m_label.Caption().empty())
+                states &= ~(Visible | Showing);
+            return states;
+        }
         Node* LabelFor() const override;
 
     private:
@@ -483,6 +493,7 @@ void Reporter::Hidden(TControl& control)
 
 void Reporter::Destroyed(TControl& control)
 {
+    m_written.erase(std::remove(m_written.begin(), m_written.end(), &control), m_written.end());
     auto at = m_controls.find(&control);
     if (at == m_controls.end())
         return;
@@ -521,10 +532,15 @@ void Reporter::NameChanged(TControl& control)
         m_sink->NameChanged(*NodeFor(control));
 }
 
-void Reporter::TextChanged(TControl& control, const std::string& before)
+void Reporter::TextChanged(TControl& control, const std::string& before, TextSpan replaced)
 {
-    if (m_sink && control.Visible())
-        m_sink->TextChanged(*NodeFor(control), before);
+    if (!m_sink || !control.Visible())
+        return;
+    Node* node = NodeFor(control);
+    m_sink->TextChanged(*node, before, { replaced.from, replaced.to });
+    // An empty message line shows nothing.
+    if (node->GetRole() == Role::MessageLine && before.empty() != node->Text().empty())
+        m_sink->StatesChanged(*node, Visible | Showing);
 }
 
 void Reporter::CaretMoved(TControl& control, bool selection)
@@ -545,13 +561,81 @@ void Reporter::FocusMoved()
         m_sink->FocusMoved();
 }
 
-void Reporter::Written(TLabel& label)
+void Reporter::Written(TControl& control)
 {
+    if (m_sink && m_handlers > 0
+        && std::find(m_written.begin(), m_written.end(), &control) == m_written.end())
+        m_written.push_back(&control);
+}
+
+void Reporter::HandlerEnded()
+{
+    if (--m_handlers > 0 || m_written.empty())
+        return;
+    std::vector<TControl*> written = std::exchange(m_written, {});
     if (!m_sink)
         return;
-    Node* node = NodeFor(label);
-    if (label.Visible() && node->GetRole() == Role::MessageLine)
-        m_sink->Announce(*node);
+    std::vector<TContainer*> windows;
+    for (TControl* control : written)
+        if (TContainer* window = control->Parent();
+            window && std::find(windows.begin(), windows.end(), window) == windows.end())
+            windows.push_back(window);
+    for (TContainer* window : windows)
+        if (std::string news = window->Showing() ? News(*window, written) : std::string();
+            !news.empty())
+            m_sink->Announce(*NodeFor(*window), news);
+}
+
+// In the game's own words, as a player who sees the window takes it in: the message (what the
+// program says), then the fields it filled in, then the rest it drew; what has the keyboard is
+// left to the screen reader, which follows the focus itself.
+std::string Reporter::News(TContainer& window, const std::vector<TControl*>& written)
+{
+    auto shown = [&](const TControl& control) {
+        return control.Visible() && !control.Focused()
+            && std::find(written.begin(), written.end(), &control) != written.end();
+    };
+    std::vector<std::string> lines, fields, rest;
+    bool any = false;
+    for (const auto& control : window.Controls()) {
+        if (!control->Visible())
+            continue;
+        Node* node = NodeFor(*control);
+        Role role = node->GetRole();
+        if (role == Role::MessageLine) {
+            // Said as it stands, written or not: it is the verdict the window shows.
+            any = any || shown(*control);
+            if (!node->Text().empty())
+                lines.push_back(node->Text());
+            continue;
+        }
+        if (!shown(*control))
+            continue;
+        any = true;
+        if (role == Role::Entry) {
+            std::string name = node->Name(), text = node->Text();
+            if (text.empty())
+                text = "empty";
+            fields.push_back(name.empty() ? text : name + " " + text);
+        } else {
+            rest.push_back(role == Role::Label ? node->Text() : node->Name());
+        }
+    }
+    if (!any)
+        return {};
+    std::string news;
+    for (const auto* group : { &lines, &fields, &rest })
+        for (const std::string& part : *group) {
+            if (part.empty())
+                continue;
+            if (!news.empty())
+                news += ' ';
+            news += part;
+            // A sentence of its own, unless it ends like one already.
+            if (part.find_last_of(".!?") != part.size() - 1)
+                news += '.';
+        }
+    return news;
 }
 
 void Reporter::BoxShown(const ErrorBox& box, backend::ErrorBoxPeer& peer)

@@ -37,6 +37,11 @@ public:
     Node* NodeFor(TControl& control);
     Node* NodeFor(TContainer& window);
 
+    // One event's handlers run (calls nest). What the program writes meanwhile into controls a
+    // player is not at is that event's news, said once the outermost handler ended.
+    void HandlerStarts() { ++m_handlers; }
+    void HandlerEnded();
+
     // ControlObserver
     void Shown(TControl& control) override;
     void Hidden(TControl& control) override;
@@ -45,11 +50,11 @@ public:
     void Closed(TContainer& window) override;
     void Destroyed(TContainer& window) override;
     void NameChanged(TControl& control) override;
-    void TextChanged(TControl& control, const std::string& before) override;
+    void TextChanged(TControl& control, const std::string& before, TextSpan replaced) override;
     void CaretMoved(TControl& control, bool selection) override;
     void BoundsChanged(TControl& control) override;
     void FocusMoved() override;
-    void Written(TLabel& label) override;
+    void Written(TControl& control) override;
     void BoxShown(const ErrorBox& box, backend::ErrorBoxPeer& peer) override;
     void BoxClosed() override;
 
@@ -57,7 +62,12 @@ public:
     class BoxNode;
 
 private:
+    // A window's news in words: its message lines as they stand, then what was written.
+    std::string News(TContainer& window, const std::vector<TControl*>& written);
+
     Sink* m_sink = nullptr;
+    int m_handlers = 0;
+    std::vector<TControl*> m_written; // during a handler, in the order written
     std::unordered_map<const TControl*, std::unique_ptr<OwnedNode>> m_controls;
     std::unordered_map<const TContainer*, std::unique_ptr<OwnedNode>> m_windows;
     std::unique_ptr<BoxNode> m_box;

@@ -67,11 +67,13 @@ void TApplication::Run()
 
 void TApplication::Dispatch(const std::function<void()>& handler)
 {
+    m_accessibility.HandlerStarts();
     try {
         handler();
     } catch (const std::exception& error) {
         ShowException(error);
     }
+    m_accessibility.HandlerEnded();
 }
 
 void TApplication::ShowException(const std::exception& error)

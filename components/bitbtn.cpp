@@ -12,6 +12,7 @@ std::unique_ptr<backend::ControlPeer> TBitBtn::CreatePeer(backend::WindowPeer& w
 
 void TBitBtn::SetCaption(const std::string& caption)
 {
+    runtime::Observer().Written(*this);
     if (caption == m_caption)
         return;
     m_caption = caption;

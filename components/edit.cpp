@@ -3,6 +3,7 @@
 
 #include "components/runtime.h"
 
+#include <algorithm>
 #include <utility>
 
 std::unique_ptr<backend::ControlPeer> TEdit::CreatePeer(backend::WindowPeer& window)
@@ -16,6 +17,7 @@ std::string TEdit::Text() const { return m_edit ? m_edit->Text() : m_lastText; }
 
 void TEdit::SetText(const std::string& text)
 {
+    runtime::Observer().Written(*this);
     // Compared with what the field holds, exactly: only a real change reaches anyone.
     std::string before = Text();
     if (text == before)
@@ -23,8 +25,8 @@ void TEdit::SetText(const std::string& text)
     bool selected = m_edit->Caret() != m_edit->Anchor();
     m_edit->SetText(text);
     m_lastText = text;
-    runtime::Observer().TextChanged(*this, before);
-    runtime::Observer().CaretMoved(*this, selected); // the caret goes to the end
+    runtime::Observer().TextChanged(*this, before, {});
+    ReportCaret(selected); // the caret goes to the end
     Change();
 }
 
@@ -33,7 +35,7 @@ void TEdit::SelectAll()
     const int size = static_cast<int>(Text().size());
     if (m_edit->Caret() != size || m_edit->Anchor() != 0) {
         m_edit->Select(0, size);
-        runtime::Observer().CaretMoved(*this, true);
+        ReportCaret(true);
     }
 }
 
@@ -43,28 +45,48 @@ int TEdit::Anchor() const { return m_edit->Anchor(); }
 void TEdit::Select(int anchor, int caret)
 {
     m_edit->Select(anchor, caret);
-    runtime::Observer().CaretMoved(*this, true);
+    ReportCaret(true);
 }
 
 void TEdit::ReplaceAsTyped(int from, int to, const std::string& text)
 {
     bool selected = m_edit->Caret() != m_edit->Anchor();
+    m_replacing = TextSpan { from, to };
     m_edit->Replace(from, to, text);
-    runtime::Observer().CaretMoved(*this, selected);
+    m_replacing.reset();
+    ReportCaret(selected);
 }
 
 void TEdit::UserEdited()
 {
-    // The platform may report an edit that leaves the text as it was.
+    // What the edit replaced: what a replacement was asked to, else the selection the player
+    // typed or pasted over (as last reported: the platform reports the caret after the edit).
+    TextSpan replaced = m_replacing.value_or(TextSpan {
+        std::min(m_reportedCaret, m_reportedAnchor), std::max(m_reportedCaret, m_reportedAnchor) });
+    bool collapsed = m_edit->Caret() == m_edit->Anchor();
+    m_reportedCaret = m_edit->Caret();
+    m_reportedAnchor = m_edit->Anchor();
     std::string text = Text();
-    if (text == m_lastText)
+    if (text == m_lastText) {
+        // The platform may report an edit that leaves the text as it was. A selection typed
+        // over with the same text is no change, but the player replaced it all the same.
+        if (replaced.from < replaced.to && collapsed)
+            runtime::Observer().TextChanged(*this, m_lastText, replaced);
         return;
+    }
     std::string before = std::exchange(m_lastText, std::move(text));
-    runtime::Observer().TextChanged(*this, before);
+    runtime::Observer().TextChanged(*this, before, replaced);
     runtime::Dispatch([this] { Change(); });
 }
 
-void TEdit::CaretMoved(bool selection) { runtime::Observer().CaretMoved(*this, selection); }
+void TEdit::CaretMoved(bool selection) { ReportCaret(selection); }
+
+void TEdit::ReportCaret(bool selection)
+{
+    m_reportedCaret = m_edit->Caret();
+    m_reportedAnchor = m_edit->Anchor();
+    runtime::Observer().CaretMoved(*this, selection);
+}
 
 void TEdit::Change()
 {

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "components/control.h"
+#include "components/observer.h"
+
+#include <optional>
 
 class TEdit : public TControl {
 public:
@@ -29,6 +32,8 @@ public:
     void Accept(TControlVisitor& visitor) override { visitor.Visit(*this); }
 
     // The platform reports an edit by the player; runs OnChange when the text really changed.
+    // A screen reader hears of it as the player made it: a selection typed over is replaced,
+    // also by the same text.
     void UserEdited();
     // The platform reports that the player moved the caret; `selection`: the selected text
     // changed as well.
@@ -40,8 +45,12 @@ protected:
 private:
     void FitHeightToFont();
     void Change();
+    // Tells the observer the caret moved, and keeps the selection it now knows.
+    void ReportCaret(bool selection);
 
     backend::EditPeer* m_edit = nullptr;
     std::string m_lastText;
+    int m_reportedCaret = 0, m_reportedAnchor = 0; // as the observer last heard of them
+    std::optional<TextSpan> m_replacing; // what a replacement under way replaces
     TNotifyEvent m_onChange;
 };

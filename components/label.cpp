@@ -25,7 +25,7 @@ void TLabel::SetCaption(const std::string& caption)
     std::string before = std::exchange(m_caption, caption);
     Repaint();
     FitToText();
-    runtime::Observer().TextChanged(*this, before);
+    runtime::Observer().TextChanged(*this, before, {});
 }
 
 void TLabel::FitToText()

@@ -6,11 +6,15 @@
 
 class TContainer;
 class TControl;
-class TLabel;
 struct ErrorBox;
 namespace backend {
 class ErrorBoxPeer;
 }
+
+// Bytes [from, to) of a field's text.
+struct TextSpan {
+    int from = 0, to = 0;
+};
 
 class ControlObserver {
 public:
@@ -24,15 +28,18 @@ public:
     virtual void Destroyed(TContainer&) { }
     // A caption, or what a control's name is made of (a shape's colour), changed.
     virtual void NameChanged(TControl&) { }
-    // A field's text or a label's caption changed; `before` is what it was.
-    virtual void TextChanged(TControl&, const std::string& /*before*/) { }
+    // A field's text or a label's caption changed; `before` is what it was, and `replaced` the
+    // bytes of it the edit replaced, when that is known (a selection typed over, a client's
+    // replacement; otherwise from == to).
+    virtual void TextChanged(TControl&, const std::string& /*before*/, TextSpan /*replaced*/) { }
     // A field's caret moved; `selection`: the selected text changed as well.
     virtual void CaretMoved(TControl&, bool /*selection*/) { }
     virtual void BoundsChanged(TControl&) { }
     // The keyboard focus moved, or a window gained or lost it.
     virtual void FocusMoved() { }
-    // The program wrote a label's caption, changed or not: a message line says it again.
-    virtual void Written(TLabel&) { }
+    // The program set what a control shows (a caption, a field's text, a shape's colour),
+    // changed or not: a player who cannot see the window hears it again.
+    virtual void Written(TControl&) { }
     // The error box opened (the peer lives until BoxClosed) or closed.
     virtual void BoxShown(const ErrorBox&, backend::ErrorBoxPeer&) { }
     virtual void BoxClosed() { }

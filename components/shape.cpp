@@ -5,16 +5,18 @@
 
 void TBrush::SetColor(TColor color)
 {
-    if (color == m_color)
-        return;
+    bool changed = color != m_color;
     m_color = color;
-    m_changed();
+    m_set(changed);
 }
 
 TShape::TShape()
-    : Brush(new TBrush([this] {
-        Repaint();
-        runtime::Observer().NameChanged(*this); // the name says the colour
+    : Brush(new TBrush([this](bool changed) {
+        if (changed) {
+            Repaint();
+            runtime::Observer().NameChanged(*this); // the name says the colour
+        }
+        runtime::Observer().Written(*this);
     }))
 {
 }

@@ -10,8 +10,9 @@ enum TShapeType { stRectangle, stCircle };
 // The fill of a shape; a new colour repaints its shape.
 class TBrush : public TObject {
 public:
-    explicit TBrush(std::function<void()> changed)
-        : m_changed(std::move(changed))
+    // `set` runs whenever a colour is set, telling whether it differs from the one before.
+    explicit TBrush(std::function<void(bool changed)> set)
+        : m_set(std::move(set))
     {
     }
     TColor Color() const { return m_color; }
@@ -19,7 +20,7 @@ public:
 
 private:
     TColor m_color = clWhite;
-    std::function<void()> m_changed;
+    std::function<void(bool changed)> m_set;
 };
 
 class TShape : public TControl {

@@ -9,6 +9,7 @@
 
 using accessibility::ClientText;
 using accessibility::Difference;
+using accessibility::Replacement;
 using accessibility::Utf8Text;
 
 namespace {
@@ -93,6 +94,46 @@ TEST(AccessText, DifferenceIsTheSmallestEdit)
          }) {
         SCOPED_TRACE(row.before + " -> " + row.after);
         accessibility::TextChange change = Difference(Utf8Text(row.before), Utf8Text(row.after));
+        EXPECT_EQ(change.at, row.at);
+        EXPECT_EQ(change.removed, row.removed);
+        EXPECT_EQ(change.removedText, row.removedText);
+        EXPECT_EQ(change.inserted, row.inserted);
+        EXPECT_EQ(change.insertedText, row.insertedText);
+    }
+}
+
+// An edit known to replace a range (a selection typed over) is told as that range removed whole
+// and the new text inserted, as a GTK entry tells it; an after-text that does not keep what lay
+// around the range is told as the smallest edit.
+TEST(AccessText, AReplacementRemovesTheWholeRange)
+{
+    struct Row {
+        std::string before, after;
+        int from, to;
+        int at, removed;
+        std::string removedText;
+        int inserted;
+        std::string insertedText;
+    };
+    for (const Row& row : {
+             Row { "56", "5", 0, 2, 0, 2, "56", 1, "5" }, // the smallest edit: "6" removed
+             Row { "56", "6", 0, 2, 0, 2, "56", 1, "6" }, // the smallest edit: "5" removed
+             Row { "56", "12", 0, 2, 0, 2, "56", 2, "12" },
+             Row { "123", "1x3", 1, 2, 1, 1, "2", 1, "x" },
+             Row { "123", "13", 1, 2, 1, 1, "2", 0, "" }, // a selection deleted
+             // In characters:
+             Row { "\xC3\xA9\xC3\xA9", "\xC3\xA9", 0, 2, 0, 2, "\xC3\xA9\xC3\xA9", 1, "\xC3\xA9" },
+             // Not what replacing the range gives: the smallest edit.
+             Row { "123", "1234", 1, 2, 3, 0, "", 1, "4" },
+             Row { "123", "x23", 1, 2, 0, 1, "1", 1, "x" },
+             Row { "56", "5", 1, 5, 1, 1, "6", 0, "" }, // a range past the text
+             Row { "56", "5", 1, 1, 1, 1, "6", 0, "" }, // an empty range
+             Row { "56", "5", -1, 1, 1, 1, "6", 0, "" },
+         }) {
+        SCOPED_TRACE(testing::Message()
+            << row.before << " -> " << row.after << " over [" << row.from << ", " << row.to << ")");
+        accessibility::TextChange change
+            = Replacement(Utf8Text(row.before), Utf8Text(row.after), row.from, row.to);
         EXPECT_EQ(change.at, row.at);
         EXPECT_EQ(change.removed, row.removed);
         EXPECT_EQ(change.removedText, row.removedText);

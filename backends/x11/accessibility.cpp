@@ -6,7 +6,9 @@
 // launcher sets when the desktop's accessibility switch is on or a screen reader asks for the
 // bus) and NO_AT_BRIDGE is not 1. The look happens after the main window's first paint, so
 // the start is not delayed; a bus that starts later shows as a PropertyNotify on the root
-// window, which costs nothing while nothing happens.
+// window, which costs nothing while nothing happens. So does a bus that replaces the one the
+// module is on, and the module joins it; one that goes away closes the module's connection,
+// and the module joins the next one.
 #include "backends/x11/accessibility.h"
 
 #include "accessibility/contract.h"
@@ -23,6 +25,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 
 // The toolkit selects the root window's property changes when it opens the display.
 QUILLARK_TOOLKIT_INTERNAL("The root window's PropertyChangeMask in backends/x11/accessibility.cpp");
@@ -40,6 +43,13 @@ namespace {
     bool g_armed = false; // the main window's first paint starts the search for a bus
     Atom g_busAtom = None;
     bool g_watchingRoot = false;
+
+    // --- A bus that comes and goes ---
+    std::string g_busAddress; // of the bus the module last joined or tried to
+    bool g_busLost = false; // the module lost its bus: the same address may serve a new one
+    bool g_noModule = false; // none could be loaded: not tried again
+    void BusChanged(void*);
+    // ---
 
     // --- The module's event loop -----------------------------------------------------------
 
@@ -79,6 +89,12 @@ namespace {
         void Later(std::function<void()> work) override
         {
             Fl::add_timeout(0.0, RunLater, new std::function<void()>(std::move(work)));
+        }
+        void BusLost() override
+        {
+            g_busLost = true;
+            if (!Fl::has_timeout(BusChanged))
+                Fl::add_timeout(0.0, BusChanged);
         }
 
     private:
@@ -143,6 +159,7 @@ namespace {
 
     void Load()
     {
+        g_noModule = true;
         for (const std::filesystem::path& path : ModuleCandidates()) {
             void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
             if (!module)
@@ -152,6 +169,7 @@ namespace {
             Sink* sink = start ? start(g_host, ::accessibility::kVersion) : nullptr;
             if (!sink)
                 return; // a module that could not start stays loaded: it may hold GLib types
+            g_noModule = false;
             g_sink = sink;
             Application->Accessibility().Connect(sink);
             Fl::event_dispatch(Dispatch);
@@ -164,24 +182,58 @@ namespace {
 
     Window Root() { return RootWindow(fl_display, fl_screen); }
 
-    bool BusRunning()
+    // The address of the accessibility bus that runs now, or empty.
+    std::string BusAddress()
     {
         const char* address = std::getenv("AT_SPI_BUS_ADDRESS");
         if (address && *address)
-            return true;
+            return address;
         g_busAtom = XInternAtom(fl_display, "AT_SPI_BUS", False);
         Atom type = None;
-        int format;
-        unsigned long items, left;
+        int format = 0;
+        unsigned long items = 0, left = 0;
         unsigned char* data = nullptr;
-        XGetWindowProperty(fl_display, Root(), g_busAtom, 0, 0, False, AnyPropertyType, &type,
+        XGetWindowProperty(fl_display, Root(), g_busAtom, 0, 1024, False, AnyPropertyType, &type,
             &format, &items, &left, &data);
+        std::string found;
+        if (data && type != None && format == 8)
+            found.assign(reinterpret_cast<const char*>(data), items);
         if (data)
             XFree(data);
-        return type != None;
+        return found;
     }
 
-    int WatchRoot(int event);
+    // --- A bus that comes and goes ---
+
+    // A bus appeared, another replaced it, or the module lost its own: load the module, or have
+    // it join the bus that runs now. A bus it tried before is tried again only once it is lost.
+    void BusChanged(void*)
+    {
+        std::string address = BusAddress();
+        if (address.empty())
+            return; // none runs now: one that starts shows on the root window
+        bool lost = std::exchange(g_busLost, false);
+        if (address == g_busAddress && !lost)
+            return;
+        g_busAddress = address;
+        if (g_sink)
+            g_sink->Rejoin();
+        else if (!g_noModule)
+            Load();
+    }
+
+    int WatchRoot(int event)
+    {
+        if (event != 0 || !fl_xevent || fl_xevent->type != PropertyNotify)
+            return 0;
+        const XPropertyEvent& property = fl_xevent->xproperty;
+        if (property.window == Root() && property.atom == g_busAtom
+            && property.state == PropertyNewValue && !Fl::has_timeout(BusChanged)) {
+            // Not from here: the toolkit is walking its list of handlers.
+            Fl::add_timeout(0.0, BusChanged);
+        }
+        return 0;
+    }
 
     void StopWatchingRoot()
     {
@@ -191,35 +243,22 @@ namespace {
         Fl::remove_handler(WatchRoot);
     }
 
-    void FoundBus(void*)
-    {
-        StopWatchingRoot();
-        Load();
-    }
+    // ---
 
-    int WatchRoot(int event)
-    {
-        if (event != 0 || !fl_xevent || fl_xevent->type != PropertyNotify)
-            return 0;
-        const XPropertyEvent& property = fl_xevent->xproperty;
-        if (property.window == Root() && property.atom == g_busAtom
-            && property.state == PropertyNewValue && !Fl::has_timeout(FoundBus)) {
-            // Not from here: the toolkit is walking its list of handlers.
-            Fl::add_timeout(0.0, FoundBus);
-        }
-        return 0;
-    }
-
+    // The root window's property changes are watched for the program's life, for a bus that
+    // starts, or one that replaces the module's, unless the environment names the bus. Under a
+    // window manager they come whenever a window is activated or stacked; never while nothing
+    // happens.
     void LookForBus(void*)
     {
-        if (BusRunning()) {
-            Load();
-            return;
-        }
         // The toolkit already has the root window's property changes (it follows the work
         // area), so watching them takes no request.
-        g_watchingRoot = true;
-        Fl::add_handler(WatchRoot);
+        const char* named = std::getenv("AT_SPI_BUS_ADDRESS");
+        if (!(named && *named)) {
+            g_watchingRoot = true;
+            Fl::add_handler(WatchRoot);
+        }
+        BusChanged(nullptr);
     }
 
 } // namespace
@@ -236,6 +275,7 @@ void Stop()
 {
     g_armed = false;
     StopWatchingRoot();
+    Fl::remove_timeout(BusChanged);
     if (!g_sink)
         return;
     Application->Accessibility().Connect(nullptr);

@@ -5,6 +5,7 @@ hangs."""
 
 import atexit
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -25,6 +26,18 @@ GUESS = ("entry", "Enter your value here")
 TRIES = ("entry", "Number of tries")
 MISSES = ("Wrong, too small!", "Wrong, too big!")
 TITLE = "Quillark v1.01"
+# The comment line: a status line, read on request.
+LINE = "status bar"
+# Each guess's news, as one notification: the verdict as it stands (none in a new round's first
+# guess that leaves the comment alone), the count and the circle.
+NEWS = re.compile(r"^(?:(?P<verdict>.+) )?"
+                  r"Number of tries (?P<count>-?\d+)\. (?P<circle>\w+) circle\.$")
+
+
+def news_of(text):
+    """The verdict, count and circle colour a guess's news tells, or None for other words."""
+    found = NEWS.match(text or "")
+    return found and (found["verdict"] or "", int(found["count"]), found["circle"])
 
 
 def pump(seconds=0.0):

@@ -4,7 +4,8 @@ read back from its debug log, one utterance per SPEECH OUTPUT line.
 The set-up follows the workplace's orca-transcript tool (trimmed, and driven from Python so a
 test can act on what it hears): speech-dispatcher with one output module that only appends the
 text to a file (the usual espeak-ng module blocks without a sound server, and Orca with it), and
-Orca with a fresh preferences folder, so it asks no first-run questions."""
+Orca with a fresh preferences folder, so it asks no first-run questions. OrcaGameTest plays
+the game under it and keeps a transcript of what Orca said at each step."""
 
 import os
 import re
@@ -12,7 +13,8 @@ import shutil
 import subprocess
 import time
 
-from desktop import PATIENCE, run
+from desktop import (MISSES, PATIENCE, TRIES, GameTest, key, news_of, run, scratch_folder,
+                     type_text)
 
 # "HH:MM:SS.ffffff - SPEECH OUTPUT: 'text'", then an optional " voice=x" and the voice's
 # settings, "{...}"; some presenters (flat review, the current line) log a list of them instead:
@@ -20,6 +22,9 @@ from desktop import PATIENCE, run
 SPEECH = re.compile(
     r"^\d\d:\d\d:\d\d\.\d+ - SPEECH OUTPUT: '(.*)'(?: voice=\S+)?\s*(?:\[?\{.*\}\]?)?\s*$")
 STARTED = "ORCA: Starting registry"
+# What Orca says for a GTK 3 entry when typing replaces its selection (Orca 43): the only words
+# it may add to the echo of the digits typed over a selection.
+REPLACED = "Selection deleted."
 QUIET = 0.5  # Orca has finished speaking about a step once its log is still this long
 LONGEST = 6.0  # the longest a step may keep it talking
 
@@ -133,3 +138,58 @@ class Orca:
             except subprocess.TimeoutExpired:
                 process.kill()
                 process.wait()
+
+
+class OrcaGameTest(GameTest):
+    """The game under Orca: what Orca says for each step, kept as a transcript."""
+
+    def start_orca(self):
+        orca = Orca(scratch_folder(self))
+        self.addCleanup(orca.close)
+        self.transcript = []
+        return orca
+
+    def hear(self, orca, what, action):
+        said = orca.hear(action)
+        self.transcript.append("## %s" % what)
+        self.transcript += said
+        return said
+
+    def heard(self):
+        return "Orca said:\n" + "\n".join(self.transcript)
+
+    def assertSaid(self, expected, said):
+        self.assertIn(expected, said, self.heard())
+
+    def news(self, said):
+        """The one notification among what Orca said: the verdict, count and circle it tells."""
+        lines = [s[len("notification "):] for s in said if s.startswith("notification ")]
+        self.assertEqual(len(lines), 1, self.heard())
+        news = news_of(lines[0])
+        self.assertTrue(news, self.heard())
+        return news
+
+    def type_over(self, orca, text):
+        """Types text over the selection; each digit is echoed, with nothing between them but
+        what Orca says for a GTK entry whose selection is typed over."""
+        typed = self.hear(orca, "type %s" % text, lambda: type_text(text))
+        self.assertEqual([s for s in typed if s.isdigit()], list(text), self.heard())
+        self.assertLessEqual(set(s for s in typed if not s.isdigit()), {REPLACED}, self.heard())
+
+    def guess(self, orca, number):
+        """Guesses number by keyboard; returns the verdict heard. Each guess is heard with the
+        count it makes and the circle: red for a miss, green for a hit."""
+        before = int(self.control(self.frame(self.game), *TRIES).queryText().getText(0, -1))
+        self.hear(orca, "select the old guess", lambda: key("ctrl+a"))
+        self.type_over(orca, str(number))
+        verdict, count, circle = self.news(self.hear(orca, "Enter", lambda: key("Return")))
+        self.assertEqual(count, before + 1, self.heard())
+        self.assertEqual(circle, "Red" if verdict in MISSES else "Green", self.heard())
+        return verdict
+
+    def start_both(self):
+        orca = self.start_orca()
+        game = self.game = self.start_game()
+        self.frame(game)
+        self.transcript += orca.settle()
+        return orca, game

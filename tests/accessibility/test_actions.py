@@ -5,7 +5,7 @@ import os
 import shutil
 import time
 
-from desktop import (GUESS, PATIENCE, PROGRAM, TRIES, GameTest, Recorder, scratch_folder,
+from desktop import (GUESS, LINE, PATIENCE, PROGRAM, TRIES, GameTest, Recorder, scratch_folder,
                      states, wait_for)
 
 
@@ -27,7 +27,7 @@ class ActionsTest(GameTest):
 
     def test_a_click_does_what_the_mouse_does(self):
         guess, tries = self.control(self.window, *GUESS), self.control(self.window, *TRIES)
-        line = next(c for c in self.window if c.getRoleName() == "notification")
+        line = next(c for c in self.window if c.getRoleName() == LINE)
         guess.queryEditableText().setTextContents("0")
         wait_for(lambda: self.text(guess) == "0", "the guess set")
         self.click(self.control(self.window, "push button", "OK"))

@@ -1,47 +1,15 @@
 """A round played by keyboard alone under the real Orca screen reader, by ear: each next guess
-follows from the verdict Orca spoke."""
+follows from the verdict Orca spoke, which comes with the count and the circle."""
 
-from desktop import (MISSES, PATIENCE, GameTest, halve_to_hit, key, scratch_folder, type_text,
-                     wait_for)
-from orca import Orca
+from desktop import LINE, MISSES, PATIENCE, halve_to_hit, key, type_text, wait_for
+from orca import OrcaGameTest
 
 
-class OrcaTest(GameTest):
-
-    def start_orca(self):
-        orca = Orca(scratch_folder(self))
-        self.addCleanup(orca.close)
-        self.transcript = []
-        return orca
-
-    def hear(self, orca, what, action):
-        said = orca.hear(action)
-        self.transcript.append("## %s" % what)
-        self.transcript += said
-        return said
-
-    def heard(self):
-        return "Orca said:\n" + "\n".join(self.transcript)
-
-    def assertSaid(self, expected, said):
-        self.assertIn(expected, said, self.heard())
-
-    def verdict(self, said):
-        """The verdict line among what Orca said: a notification."""
-        lines = [s[len("notification "):] for s in said if s.startswith("notification ")]
-        self.assertEqual(len(lines), 1, self.heard())
-        return lines[0]
-
-    def guess(self, orca, number):
-        self.hear(orca, "select the old guess", lambda: key("ctrl+a"))
-        typed = self.hear(orca, "type %d" % number, lambda: type_text(str(number)))
-        # Each typed digit is echoed.
-        self.assertEqual([s for s in typed if s.isdigit()], list(str(number)))
-        return self.verdict(self.hear(orca, "Enter", lambda: key("Return")))
+class OrcaTest(OrcaGameTest):
 
     def test_a_whole_round_by_keyboard_with_orca_started_first(self):
         orca = self.start_orca()
-        game = self.start_game()
+        game = self.game = self.start_game()
         frame = self.frame(game)
         start = orca.settle()
         self.transcript += start
@@ -52,7 +20,7 @@ class OrcaTest(GameTest):
         if verdict is None:
             self.fail("no hit after eight halvings:\n" + self.heard())
         # The hit comment is what the window shows.
-        line = next(c for c in frame if c.getRoleName() == "notification")
+        line = next(c for c in frame if c.getRoleName() == LINE)
         self.assertEqual(verdict, line.name)
 
         self.assertSaid("OK push button.", self.hear(orca, "Tab", lambda: key("Tab")))
@@ -73,6 +41,10 @@ class OrcaTest(GameTest):
         self.assertTrue(any(s.startswith("Enter your value here entry") for s in said),
                         self.heard())
 
+        # A new round: the guess, emptied, keeps the focus; the count and the circle are news.
+        said = self.hear(orca, "Alt+P", lambda: key("alt+p"))
+        self.assertEqual(self.news(said), ("", 0, "White"))
+
         self.hear(orca, "Alt+C", lambda: key("alt+c"))
         self.assertEqual(game.process.wait(timeout=PATIENCE), 0)
         print("\n".join(self.transcript))
@@ -80,13 +52,6 @@ class OrcaTest(GameTest):
     # Orca knows a key by the name the toolkit gives it. A key that reached it as a control
     # character was an unknown key: never echoed, and learn mode, which swallows every key,
     # stayed on.
-
-    def start_both(self):
-        orca = self.start_orca()
-        game = self.start_game()
-        self.frame(game)
-        self.transcript += orca.settle()
-        return orca, game
 
     def test_the_action_keys_are_echoed(self):
         orca, game = self.start_both()
@@ -113,7 +78,7 @@ class OrcaTest(GameTest):
         self.assertEqual(game.process.wait(timeout=PATIENCE), 0, self.heard())
 
     def test_orca_started_after_the_game_finds_it(self):
-        game = self.start_game()
+        game = self.game = self.start_game()
         self.frame(game)
         orca = self.start_orca()
         self.assertSaid("OK push button.", self.hear(orca, "Tab", lambda: key("Tab")))

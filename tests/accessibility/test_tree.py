@@ -1,33 +1,40 @@
 """The game's window as a screen reader finds it: the frame, every visible control with its role,
-name, states, extents, relations and actions, and nothing of the hidden answer field."""
+name, states, extents, relations and actions, the comment line showing nothing while empty, and
+nothing of the hidden answer field."""
 
 import subprocess
 
 import pyatspi
 
-from desktop import GameTest, PATIENCE, TITLE, states
+from desktop import GameTest, LINE, PATIENCE, TITLE, states
 
-COMMON = {"visible", "showing", "enabled", "sensitive"}
+ENABLED = {"enabled", "sensitive"}
+SHOWN = {"visible", "showing"} | ENABLED
 
-# role, name, place in the window (left, top), size or None where it follows the font,
-# states beyond COMMON, text, action key binding.
+# role, name, place in the window (left, top), size or None where it follows the font, states,
+# text, action key binding.
 CONTROLS = [
-    ("label", "Guess a number between 0 - 100", (64, 24), None, set(), "Guess a number between 0 - 100", None),
-    ("label", "Enter your value here", (80, 112), None, set(), "Enter your value here", None),
-    ("label", "Number of tries", (296, 112), None, set(), "Number of tries", None),
-    ("label", "by the Quillark team", (160, 56), None, set(), "by the Quillark team", None),
-    ("notification", "", (16, 128), None, set(), "", None),
-    ("image", "White circle", (208, 88), (25, 25), set(), None, None),
+    ("label", "Guess a number between 0 - 100", (64, 24), None, SHOWN,
+     "Guess a number between 0 - 100", None),
+    ("label", "Enter your value here", (80, 112), None, SHOWN, "Enter your value here", None),
+    ("label", "Number of tries", (296, 112), None, SHOWN, "Number of tries", None),
+    ("label", "by the Quillark team", (160, 56), None, SHOWN, "by the Quillark team", None),
+    # Empty, the comment line shows nothing: a screen reader's review passes it by.
+    (LINE, "", (16, 128), None, ENABLED, "", None),
+    ("image", "White circle", (208, 88), (25, 25), SHOWN, None, None),
     ("entry", "Enter your value here", (80, 88), (65, 21),
-     {"editable", "single line", "focusable", "focused"}, "", None),
-    ("entry", "Number of tries", (296, 88), (65, 21), {"editable", "single line", "focusable"}, "0", None),
-    ("push button", "OK", (64, 168), (73, 25), {"focusable", "is default"}, None, "<Alt>o"),
-    ("push button", "Play again", (176, 168), (89, 25), {"focusable"}, None, "<Alt>p"),
-    ("push button", "Close", (304, 168), (73, 25), {"focusable"}, None, "<Alt>c"),
+     SHOWN | {"editable", "single line", "focusable", "focused"}, "", None),
+    ("entry", "Number of tries", (296, 88), (65, 21),
+     SHOWN | {"editable", "single line", "focusable"}, "0", None),
+    ("push button", "OK", (64, 168), (73, 25), SHOWN | {"focusable", "is default"}, None,
+     "<Alt>o"),
+    ("push button", "Play again", (176, 168), (89, 25), SHOWN | {"focusable"}, None, "<Alt>p"),
+    ("push button", "Close", (304, 168), (73, 25), SHOWN | {"focusable"}, None, "<Alt>c"),
 ]
 
 # States only some controls may have; any not listed for a control must be absent.
-SOMETIMES = {"editable", "single line", "focusable", "focused", "is default", "active"}
+SOMETIMES = {"visible", "showing", "editable", "single line", "focusable", "focused", "is default",
+             "active"}
 
 
 def window_geometry(window):
@@ -58,7 +65,7 @@ class TreeTest(GameTest):
         origin = frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         found = {(c.getRoleName(), c.name): c for c in frame}
         self.assertEqual(frame.childCount, len(CONTROLS), "children: %s" % sorted(found))
-        for role, name, (left, top), size, extra, text, binding in CONTROLS:
+        for role, name, (left, top), size, expected, text, binding in CONTROLS:
             with self.subTest(role=role, name=name):
                 self.assertIn((role, name), found)
                 control = found[(role, name)]
@@ -74,8 +81,8 @@ class TreeTest(GameTest):
                     self.assertGreater(inside.width, 0)
                     self.assertGreater(inside.height, 0)
                 have = states(control)
-                self.assertTrue(COMMON | extra <= have, "states %s" % sorted(have))
-                self.assertFalse((SOMETIMES - extra) & have, "states %s" % sorted(have))
+                self.assertTrue(expected <= have, "states %s" % sorted(have))
+                self.assertFalse((SOMETIMES - expected) & have, "states %s" % sorted(have))
                 if text is None:
                     self.assertRaises(NotImplementedError, control.queryText)
                 else:
