@@ -8,6 +8,7 @@
 
 #include <vector>
 
+class TControl;
 class TForm;
 
 namespace win32 {
@@ -26,10 +27,17 @@ public:
     virtual void Notified(WORD /*code*/) { }
     virtual void Draw(const DRAWITEMSTRUCT& /*item*/) { }
     virtual bool TakesText() const { return false; }
+    virtual TControl& Control() const = 0;
+    HWND Window() const { return m_window; }
     static ChildPeer* Of(HWND child);
 
 protected:
+    // Ties the window to this peer; the window answers screen readers for its control.
     void Register(HWND child);
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l);
+    HWND m_window = nullptr;
 };
 
 class FormWindow final : public backend::WindowPeer {
@@ -46,6 +54,8 @@ public:
     TForm& Form() const { return m_form; }
     // The form whose window (or a child of it) a message is for, or null.
     static FormWindow* Of(HWND window);
+    // Every form's window, in the order they were made.
+    static const std::vector<FormWindow*>& All();
 
     // For the drawn controls.
     void Invalidate(const TRect& area);
