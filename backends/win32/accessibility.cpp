@@ -710,7 +710,7 @@ namespace {
             for (FormWindow* form : FormWindow::All()) {
                 const auto& controls = form->Form().Controls();
                 for (std::size_t i = 0; i < controls.size(); ++i)
-                    if (Reporter().NodeFor(*controls[i]) == &node) {
+                    if (controls[i] && Reporter().NodeFor(*controls[i]) == &node) {
                         window = form;
                         return static_cast<long>(i + 1);
                     }
@@ -733,12 +733,16 @@ namespace {
         }
     };
 
+    EventSink g_sink;
+
 } // namespace
 
-void Start()
+void Start() { Reporter().Connect(&g_sink); }
+
+void Stop()
 {
-    static EventSink sink;
-    Reporter().Connect(&sink);
+    if (Reporter().Connected() == &g_sink)
+        Reporter().Connect(nullptr);
 }
 
 LRESULT AnswerForForm(HWND form, WPARAM flags, LPARAM object)

@@ -12,8 +12,10 @@ namespace win32::accessibility {
 constexpr UINT kAnnounce = WM_APP + 1; // w: the control's index
 constexpr UINT kDoAction = WM_APP + 2; // w: the control's index
 
-// Passes the layer's changes on as WinEvents from now on.
+// Passes the layer's changes on as WinEvents from now on, until Stop (the event loop ended:
+// the windows are about to go, and nothing is announced about their going).
 void Start();
+void Stop();
 
 // The answer to WM_GETOBJECT for the form's window, or for one of its controls' windows;
 // 0 when the system's own answer will do.

@@ -144,7 +144,7 @@ namespace {
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
-        void LoopEnded() override { }
+        void LoopEnded() override { accessibility::Stop(); }
 
         // The system's message box: modal over the program's window, which it disables
         // meanwhile and activates again when it closes.

@@ -2,7 +2,7 @@
 // reader on Windows would, from another process. The window tests' way to read what the
 // controls hold: their names, roles, values, states and places.
 //
-//   msaa_probe.exe [--wait SECONDS] [--allow-unnamed] [--events SECONDS] TITLE
+//   msaa_probe.exe [--wait SECONDS] [--allow-unnamed] [--windows-only] [--events SECONDS] TITLE
 //
 // Finds the top-level window whose title is TITLE (waiting up to --wait seconds, default 5),
 // then prints one line for it, one for each of its child windows (all depths, in z-order), and
@@ -12,6 +12,9 @@
 //
 //   element<TAB>child=4<TAB>hwnd=0<TAB>name=White circle<TAB>role=graphic<TAB>value=
 //       <TAB>state=0x40 read-only<TAB>shortcut=<TAB>location=460,284,25,25
+//
+// --windows-only leaves the client object's children out: Wine's own object for a window that
+// does not answer WM_GETOBJECT itself counts the child windows but answers nothing about them.
 //
 //   window<TAB>hwnd=0x10020<TAB>class=QuillarkFloor<TAB>title=Quillark
 //   v1.01<TAB>client=252,196,433,225
@@ -353,7 +356,8 @@ void Listen(HWND window, double seconds)
 
 [[noreturn]] void Usage()
 {
-    Print("usage: msaa_probe.exe [--wait SECONDS] [--allow-unnamed] [--events SECONDS] TITLE");
+    Print("usage: msaa_probe.exe [--wait SECONDS] [--allow-unnamed] [--windows-only] [--events "
+          "SECONDS] TITLE");
     std::exit(64);
 }
 
@@ -362,7 +366,7 @@ void Listen(HWND window, double seconds)
 int wmain(int argc, wchar_t** argv)
 {
     double wait = 5, events = 0;
-    bool allowUnnamed = false;
+    bool allowUnnamed = false, windowsOnly = false;
     std::wstring title;
     bool haveTitle = false;
     for (int i = 1; i < argc; ++i) {
@@ -371,6 +375,8 @@ int wmain(int argc, wchar_t** argv)
             wait = std::wcstod(argv[++i], nullptr);
         else if (arg == L"--events" && i + 1 < argc)
             events = std::wcstod(argv[++i], nullptr);
+        else if (arg == L"--windows-only")
+            windowsOnly = true;
         else if (arg == L"--allow-unnamed")
             allowUnnamed = true;
         else if (!haveTitle) {
@@ -411,7 +417,8 @@ int wmain(int argc, wchar_t** argv)
     };
     for (HWND child : found.children)
         note(Describe(child));
-    note(DescribeElements(window));
+    if (!windowsOnly)
+        note(DescribeElements(window));
     if (events > 0)
         Listen(window, events);
     CoUninitialize();

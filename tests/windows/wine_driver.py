@@ -119,10 +119,14 @@ class WineProgram:
 
     # Windows and what they hold.
 
-    def probe(self, title, wait=5, allow_unnamed=False):
+    def probe(self, title, wait=5, allow_unnamed=False, windows_only=False):
+        """What MSAA says of the window titled `title`: its child windows and, unless
+        windows_only, the children of its client object."""
         args = [self.loader, self.probe_exe, "--wait", str(wait)]
         if allow_unnamed:
             args.append("--allow-unnamed")
+        if windows_only:
+            args.append("--windows-only")
         done = run(args + [title], timeout=wait + 30, check=False)
         return Probe(done.returncode, done.stdout)
 
