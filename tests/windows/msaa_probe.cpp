@@ -2,7 +2,8 @@
 // reader on Windows would, from another process. The window tests' way to read what the
 // controls hold: their names, roles, values, states and places.
 //
-//   msaa_probe.exe [--wait SECONDS] [--allow-unnamed] [--windows-only] [--events SECONDS] TITLE
+//   msaa_probe.exe [--wait SECONDS] [--allow-unnamed] [--windows-only | --drawn-only]
+//                  [--events SECONDS] TITLE
 //
 // Finds the top-level window whose title is TITLE (waiting up to --wait seconds, default 5),
 // then prints one line for it, one for each of its child windows (all depths, in z-order), and
@@ -15,6 +16,9 @@
 //
 // --windows-only leaves the client object's children out: Wine's own object for a window that
 // does not answer WM_GETOBJECT itself counts the child windows but answers nothing about them.
+// --drawn-only asks the client object about each child by its number instead of asking each
+// child window's own object again (its hwnd is then printed as 0): cross-process calls cost
+// some milliseconds each under Wine.
 //
 //   window<TAB>hwnd=0x10020<TAB>class=QuillarkFloor<TAB>title=Quillark
 //   v1.01<TAB>client=252,196,433,225
@@ -246,6 +250,12 @@ int Describe(HWND child)
     std::string line = "control\thwnd=" + Hex(reinterpret_cast<UINT_PTR>(child))
         + "\tclass=" + Escaped(ClassName(child)) + "\tid=" + std::to_string(GetDlgCtrlID(child))
         + "\tvisible=" + (visible ? "1" : "0");
+    // The window's own rectangle on the screen, frame included (MSAA's place is its client's).
+    RECT bounds {};
+    GetWindowRect(child, &bounds);
+    line += "\trect=" + std::to_string(bounds.left) + "," + std::to_string(bounds.top) + ","
+        + std::to_string(bounds.right - bounds.left) + ","
+        + std::to_string(bounds.bottom - bounds.top);
     IAccessible* object = nullptr;
     HRESULT hr = AccessibleObjectFromWindow(child, static_cast<DWORD>(OBJID_CLIENT),
         IID_IAccessible, reinterpret_cast<void**>(&object));
@@ -262,7 +272,7 @@ int Describe(HWND child)
 }
 
 // The children of the window's own client object, as a screen reader walks them.
-int DescribeElements(HWND window)
+int DescribeElements(HWND window, bool drawnOnly)
 {
     IAccessible* client = nullptr;
     HRESULT hr = AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT),
@@ -282,13 +292,14 @@ int DescribeElements(HWND window)
         id.lVal = i;
         IDispatch* dispatch = nullptr;
         IAccessible* child = nullptr;
-        if (client->get_accChild(id, &dispatch) == S_OK && dispatch) {
+        if (!drawnOnly && client->get_accChild(id, &dispatch) == S_OK && dispatch) {
             dispatch->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&child));
             dispatch->Release();
         }
         HWND own = nullptr;
         if (child)
             WindowFromAccessibleObject(child, &own);
+
         const Said said = child ? Ask(child, CHILDID_SELF) : Ask(client, i);
         if (child)
             child->Release();
@@ -356,8 +367,8 @@ void Listen(HWND window, double seconds)
 
 [[noreturn]] void Usage()
 {
-    Print("usage: msaa_probe.exe [--wait SECONDS] [--allow-unnamed] [--windows-only] [--events "
-          "SECONDS] TITLE");
+    Print("usage: msaa_probe.exe [--wait SECONDS] [--allow-unnamed] [--windows-only | "
+          "--drawn-only] [--events SECONDS] TITLE");
     std::exit(64);
 }
 
@@ -366,7 +377,7 @@ void Listen(HWND window, double seconds)
 int wmain(int argc, wchar_t** argv)
 {
     double wait = 5, events = 0;
-    bool allowUnnamed = false, windowsOnly = false;
+    bool allowUnnamed = false, windowsOnly = false, drawnOnly = false;
     std::wstring title;
     bool haveTitle = false;
     for (int i = 1; i < argc; ++i) {
@@ -377,6 +388,8 @@ int wmain(int argc, wchar_t** argv)
             events = std::wcstod(argv[++i], nullptr);
         else if (arg == L"--windows-only")
             windowsOnly = true;
+        else if (arg == L"--drawn-only")
+            drawnOnly = true;
         else if (arg == L"--allow-unnamed")
             allowUnnamed = true;
         else if (!haveTitle) {
@@ -418,7 +431,7 @@ int wmain(int argc, wchar_t** argv)
     for (HWND child : found.children)
         note(Describe(child));
     if (!windowsOnly)
-        note(DescribeElements(window));
+        note(DescribeElements(window, drawnOnly));
     if (events > 0)
         Listen(window, events);
     CoUninitialize();
