@@ -426,27 +426,45 @@ class Clock(unittest.TestCase):
 
 
 class Drawing(unittest.TestCase):
-    def test_the_heading_and_the_comment_are_bold(self):
-        """The classic bitmap font's bold is the regular glyph overstruck one pixel to the
-        right, so no stroke of it is one pixel wide; the regular credit line has such strokes."""
+    """The heading and the comment line, drawn in bold fonts of their own, at the session's
+    density."""
+
+    def ink(self, game, element):
+        """Rows of dark or not for a drawn control's place."""
+        x, y, w, h = inside(numbers(element["location"]), game.probe.client)
+        return [[sum(colour) < 3 * 128 for colour in row] for row in game.program.pixels(x, y, w, h)]
+
+    def strokes(self, rows):
+        """The dark runs of each row: (all, one pixel wide)."""
+        runs = thin = 0
+        for row in rows:
+            for i, dark in enumerate(row):
+                if dark and (i == 0 or not row[i - 1]):
+                    runs += 1
+                    thin += i + 1 == len(row) or not row[i + 1]
+        return runs, thin
+
+    def test_the_heading_and_the_comment_are_bold_and_as_large_as_designed(self):
         game = Game(self)
         game.guess("0")
-
-        def thin_runs(element):
-            x, y, w, h = inside(numbers(element["location"]), game.probe.client)
-            runs = ink = 0
-            for row in game.program.pixels(x, y, w, h):
-                dark = [sum(colour) < 3 * 128 for colour in row] + [False]
-                ink += sum(dark)
-                runs += sum(1 for i in range(w) if dark[i] and not dark[i + 1]
-                            and (i == 0 or not dark[i - 1]))
-            self.assertGreater(ink, 0, element["name"])
-            return runs
-
-        self.assertGreater(thin_runs(game.element("by the Quillark team")), 0)
-        for name in ("Guess a number between 0 - 100", SMALL):
-            with self.subTest(text=name):
-                self.assertEqual(thin_runs(game.element(name, "static text")), 0)
+        heading = self.ink(game, game.element("Guess a number between 0 - 100"))
+        comment = self.ink(game, game.element(SMALL))
+        credit = self.ink(game, game.element("by the Quillark team"))
+        # Bold: hardly a stroke a pixel wide (a bitmap face's bold is its regular glyph
+        # overstruck one pixel to the right; an outline face's has broad stems), where most of
+        # the regular credit line's strokes are.
+        runs, thin = self.strokes(credit)
+        self.assertGreater(thin, runs / 2)
+        for name, rows in (("heading", heading), ("comment", comment)):
+            with self.subTest(bold=name):
+                runs, thin = self.strokes(rows)
+                self.assertGreater(runs, 0)
+                self.assertLessEqual(thin, runs / 10)
+        # The heading's capitals (it has no descenders) stand at least 0.65 of its 19-pixel
+        # character height, grown as the window grew: a face with no cell that large must not
+        # draw it smaller.
+        lines = [y for y, row in enumerate(heading) if any(row)]
+        self.assertGreaterEqual(lines[-1] - lines[0] + 1, 0.65 * round(19 * game.ratio()))
 
 
 class ScreenReader(unittest.TestCase):
