@@ -4,6 +4,7 @@
 //
 //   msaa_probe.exe [--wait SECONDS] [--allow-unnamed] [--windows-only | --drawn-only]
 //                  [--events SECONDS] TITLE
+//   msaa_probe.exe [--wait SECONDS] --texts TITLE
 //
 // Finds the top-level window whose title is TITLE (waiting up to --wait seconds, default 5),
 // then prints one line for it, one for each of its child windows (all depths, in z-order), and
@@ -36,6 +37,11 @@
 // ("listening" comes first, once the listener is in place):
 //
 //   event<TAB>kind=namechange<TAB>hwnd=0x10020<TAB>child=5<TAB>name=Wrong, too small!<TAB>value=
+//
+// --texts asks no MSAA at all: each child window's line then holds its text (WM_GETTEXT, which
+// crosses processes for fields too) and whether it has the keyboard focus, and the program
+// starts nothing of COM (under qemu-user, a 32-bit Wine program that started COM may crash as
+// it exits).
 //
 // Exit status: 0 all well; 1 no such window; 2 a visible control or element has no name
 // (unless --allow-unnamed: a message box's icon, for one, has none; static text, named by what it
@@ -243,6 +249,23 @@ int Verdict(const Said& said, bool visible)
     return visible && said.unnamed ? 2 : 0;
 }
 
+// One child window's line without MSAA: its text and focus.
+void DescribeText(HWND child, HWND focus)
+{
+    std::wstring text(
+        static_cast<std::size_t>(SendMessageW(child, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        SendMessageW(child, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
+    RECT bounds {};
+    GetWindowRect(child, &bounds);
+    Print("control\thwnd=" + Hex(reinterpret_cast<UINT_PTR>(child)) + "\tclass="
+        + Escaped(ClassName(child)) + "\tvisible=" + (IsWindowVisible(child) ? "1" : "0")
+        + "\trect=" + std::to_string(bounds.left) + "," + std::to_string(bounds.top) + ","
+        + std::to_string(bounds.right - bounds.left) + ","
+        + std::to_string(bounds.bottom - bounds.top) + "\ttext=" + Escaped(text)
+        + "\tfocused=" + (child == focus ? "1" : "0"));
+}
+
 // One child window's line.
 int Describe(HWND child)
 {
@@ -368,7 +391,7 @@ void Listen(HWND window, double seconds)
 [[noreturn]] void Usage()
 {
     Print("usage: msaa_probe.exe [--wait SECONDS] [--allow-unnamed] [--windows-only | "
-          "--drawn-only] [--events SECONDS] TITLE");
+          "--drawn-only | --texts] [--events SECONDS] TITLE");
     std::exit(64);
 }
 
@@ -377,7 +400,7 @@ void Listen(HWND window, double seconds)
 int wmain(int argc, wchar_t** argv)
 {
     double wait = 5, events = 0;
-    bool allowUnnamed = false, windowsOnly = false, drawnOnly = false;
+    bool allowUnnamed = false, windowsOnly = false, drawnOnly = false, texts = false;
     std::wstring title;
     bool haveTitle = false;
     for (int i = 1; i < argc; ++i) {
@@ -390,6 +413,8 @@ int wmain(int argc, wchar_t** argv)
             windowsOnly = true;
         else if (arg == L"--drawn-only")
             drawnOnly = true;
+        else if (arg == L"--texts")
+            texts = true;
         else if (arg == L"--allow-unnamed")
             allowUnnamed = true;
         else if (!haveTitle) {
@@ -410,7 +435,8 @@ int wmain(int argc, wchar_t** argv)
         return 1;
     }
 
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (!texts)
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     RECT client {};
     GetClientRect(window, &client);
     POINT origin { 0, 0 };
@@ -423,6 +449,14 @@ int wmain(int argc, wchar_t** argv)
 
     Found found;
     EnumChildWindows(window, Collect, reinterpret_cast<LPARAM>(&found));
+    if (texts) {
+        GUITHREADINFO thread {};
+        thread.cbSize = sizeof thread;
+        GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread);
+        for (HWND child : found.children)
+            DescribeText(child, thread.hwndFocus);
+        return 0;
+    }
     int status = 0;
     auto note = [&](int result) {
         if (result == 3 || (result == 2 && !allowUnnamed && status == 0))
