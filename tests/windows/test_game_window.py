@@ -414,8 +414,11 @@ class Clock(unittest.TestCase):
         self.assertTrue(os.path.exists(library), f"{library} is missing (package faketime)")
         for instant, zone, local, answer in CLOCK:
             with self.subTest(instant=instant, zone=zone, local=local):
+                # The clock starts at the instant and runs a thousand times slower: the game
+                # reads it within that second, and Wine, whose waits stall on a clock that
+                # stands still, goes on at its pace.
                 game = Game(self, env={
-                    "LD_PRELOAD": library, "FAKETIME": str(instant), "FAKETIME_FMT": "%s",
+                    "LD_PRELOAD": library, "FAKETIME": f"@{instant} x0.001", "FAKETIME_FMT": "%s",
                     "FAKETIME_DONT_FAKE_MONOTONIC": "1", "TZ": zone})
                 hidden = [c for c in game.probe.controls if c["visible"] == "0"]
                 self.assertEqual([c["value"] for c in hidden], [str(answer)])
