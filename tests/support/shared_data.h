@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
-#include <stdexcept>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -80,8 +80,8 @@ inline std::vector<ClockRow> ClockRows()
 {
     std::vector<ClockRow> rows;
     for (const auto& row : Rows("clock.tsv"))
-        rows.push_back({ std::atoll(row.at(0).c_str()), row.at(1), row.at(2),
-            std::atoi(row.at(3).c_str()) });
+        rows.push_back(
+            { std::atoll(row.at(0).c_str()), row.at(1), row.at(2), std::atoi(row.at(3).c_str()) });
     return rows;
 }
 
