@@ -1,7 +1,6 @@
 // The system window behind a form.
 #include "backends/win32/window.h"
 
-#include "backends/win32/accessibility.h"
 #include "backends/win32/gdi.h"
 #include "backends/win32/text.h"
 #include "components/form.h"

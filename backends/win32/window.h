@@ -95,6 +95,22 @@ private:
     std::vector<DrawnPeer*> m_drawn;
 };
 
+// What the windows ask of the screen-reader side (accessibility.cpp).
+namespace accessibility {
+    // Messages the form's window posts to itself: work that must wait until the current
+    // handler has finished (a changed message line, a client's click).
+    constexpr UINT kAnnounce = WM_APP + 1; // w: the control's number
+    constexpr UINT kDoAction = WM_APP + 2; // w: the control's number
+
+    // The answer to WM_GETOBJECT for the form's window, or for one of its controls' windows;
+    // 0 when the system's own answer will do.
+    LRESULT AnswerForForm(HWND form, WPARAM flags, LPARAM object);
+    LRESULT AnswerForControl(HWND control, WPARAM flags, LPARAM object);
+
+    // The form's window runs the work posted above.
+    void Posted(HWND form, UINT message, WPARAM w);
+} // namespace accessibility
+
 // The peers behind each kind of control (controls.cpp).
 std::unique_ptr<backend::ControlPeer> NewLabelPeer(FormWindow& window, TLabel& label);
 std::unique_ptr<backend::EditPeer> NewEditPeer(FormWindow& window, TEdit& edit);
