@@ -5,6 +5,7 @@
 #include "quillark/quillark.h"
 #include "rng/rng.h"
 #include "tests/support/game_session.h"
+#include "tests/support/shared_data.h"
 #include "tests/support/window_driver.h"
 
 #include <gtest/gtest.h>
@@ -126,19 +127,25 @@ TEST_F(GameWindow, StartsWithTheAnswerDrawnAndTheFocusInTheGuess)
     EXPECT_EQ(WindowOf(*Form1)->label(), std::string("Quillark v1.01"));
 }
 
-TEST_F(GameWindow, TheSmallLabelsHaveTheirDesignedBounds)
+TEST_F(GameWindow, EveryControlHasItsDesignedPlace)
 {
-    struct Row {
-        TLabel* label;
-        int left, top, width, height;
-    };
-    for (const Row& r :
-        { Row { Form1->Label2, 80, 112, 101, 13 }, Row { Form1->Label3, 296, 112, 71, 13 } }) {
-        SCOPED_TRACE(r.label->Caption());
-        EXPECT_EQ(r.label->Left(), r.left);
-        EXPECT_EQ(r.label->Top(), r.top);
-        EXPECT_EQ(r.label->Width(), r.width);
-        EXPECT_EQ(r.label->Height(), r.height);
+    for (const shared::Place& place : shared::GameLayout()) {
+        SCOPED_TRACE(place.name);
+        if (place.name == "client") {
+            EXPECT_EQ(Form1->Peer().ScreenBounds().width, *place.width);
+            EXPECT_EQ(Form1->Peer().ScreenBounds().height, *place.height);
+            continue;
+        }
+        const TControl* control = Form1->FindControl(place.name);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->Left(), place.left);
+        EXPECT_EQ(control->Top(), place.top);
+        if (place.width) {
+            EXPECT_EQ(control->Width(), *place.width);
+        }
+        if (place.height) {
+            EXPECT_EQ(control->Height(), *place.height);
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include "components/label.h"
 #include "components/resources.h"
 #include "tests/support/patience.h"
+#include "tests/support/shared_data.h"
 #include "tests/support/window_driver.h"
 
 #include <gtest/gtest.h>
@@ -988,27 +989,35 @@ std::optional<GameWindowSeen> RunGameAt(int serverDpi, const char* xftDpi)
     return result;
 }
 
-// Runs the game on a private screen and checks its window against the design: 433 x 225
-// client, the lowest and rightmost control (Close) ending at 377, 193, 13-pixel text, all
-// scaled by measured/13. Returns the text height the window was scaled for, 0 on failure.
+// Runs the game on a private screen and checks its window against the design
+// (tests/data/game_layout.tsv): the client area, the lowest and rightmost control's edges (the
+// Close button's), 13-pixel text, all scaled by measured/13. Returns the text height the window
+// was scaled for, 0 on failure.
 int CheckGameWindowAt(int serverDpi, const char* xftDpi)
 {
     std::optional<GameWindowSeen> seen = RunGameAt(serverDpi, xftDpi);
     if (!seen)
         return 0;
+    const shared::Place client = shared::GamePlace("client");
+    int right = 0, bottom = 0;
+    for (const shared::Place& place : shared::GameLayout())
+        if (place.name != "client" && place.width && place.height) {
+            right = std::max(right, place.left + *place.width);
+            bottom = std::max(bottom, place.top + *place.height);
+        }
     // The window is the design scaled by measured/13 for some whole text height.
     int measured = 0;
     for (int m = 4; m <= 80 && !measured; ++m)
-        if (seen->width == std::lround(433.0 * m / 13)
-            && seen->height == std::lround(225.0 * m / 13))
+        if (seen->width == std::lround(*client.width * m / 13.0)
+            && seen->height == std::lround(*client.height * m / 13.0))
             measured = m;
     EXPECT_NE(measured, 0) << "client " << seen->width << " x " << seen->height;
     if (!measured)
         return 0;
     double ratio = measured / 13.0;
     // The controls grew by the same ratio and still end inside the window.
-    EXPECT_NEAR(seen->drawnRight, 377 * ratio, 2 * ratio);
-    EXPECT_NEAR(seen->drawnBottom, 193 * ratio, 2 * ratio);
+    EXPECT_NEAR(seen->drawnRight, right * ratio, 2 * ratio);
+    EXPECT_NEAR(seen->drawnBottom, bottom * ratio, 2 * ratio);
     EXPECT_LE(seen->drawnRight, seen->width - 40 * ratio + 2);
     EXPECT_LE(seen->drawnBottom, seen->height - 20 * ratio + 2);
     return measured;

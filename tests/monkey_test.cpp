@@ -11,8 +11,8 @@
 #include "quillark/quillark.h"
 #include "rng/rng.h"
 #include "tests/support/game_session.h"
-#include "tests/support/hit_comments.h"
 #include "tests/support/patience.h"
+#include "tests/support/shared_data.h"
 #include "tests/support/window_driver.h"
 
 #include <gtest/gtest.h>
@@ -401,7 +401,8 @@ TEST_F(Monkey, SurvivesRandomKeysAndClicksAndStillPlays)
             if (*guess == *facit) {
                 ++hits;
                 ASSERT_EQ(after.circle, clGreen) << context();
-                ASSERT_EQ(after.comment, CommentForHit(*t1).value_or(before.comment)) << context();
+                ASSERT_EQ(after.comment, shared::CommentForHit(*t1).value_or(before.comment))
+                    << context();
             } else {
                 ++misses;
                 ASSERT_EQ(after.circle, clRed) << context();

@@ -198,6 +198,7 @@ namespace {
                 m_owner.UserEdited();
         }
         bool TakesText() const override { return true; }
+        TControl& Control() const override { return m_owner; }
 
     private:
         std::wstring WideText() const
@@ -292,6 +293,8 @@ namespace {
                 break;
             }
         }
+
+        TControl& Control() const override { return m_owner; }
 
         void Draw(const DRAWITEMSTRUCT& item) override
         {

@@ -31,11 +31,30 @@ HFONT FontFor(const TFont& font)
     static std::map<std::tuple<std::string, int, bool, int>, HFONT> fonts;
     const int charset = IsAnsi(font.Charset) ? ANSI_CHARSET : DEFAULT_CHARSET;
     HFONT& made = fonts[{ font.Name, font.Height, font.Bold, charset }];
-    if (!made) {
+    if (made)
+        return made;
+    auto create = [&](const std::wstring& face) {
         // A negative height asks for the character height, without the internal leading.
-        made = CreateFontW(-font.Height, 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE,
+        return CreateFontW(-font.Height, 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE,
             FALSE, static_cast<BYTE>(charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-            DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Wide(font.Name).c_str());
+            DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str());
+    };
+    made = create(Wide(font.Name));
+    // A bitmap face comes in a few sizes only. Where it has none within a pixel of the height
+    // asked for (Wine's "MS Sans Serif" stops at a 20-pixel cell, so a 19-pixel heading or any
+    // larger text on a denser screen would come out smaller), the system's outline face of the
+    // same design draws it instead, as Liberation Sans does on X11.
+    HDC context = MeasuringContext();
+    HGDIOBJ previous = SelectObject(context, made);
+    TEXTMETRICW metrics {};
+    GetTextMetricsW(context, &metrics);
+    SelectObject(context, previous);
+    const bool bitmap = !(metrics.tmPitchAndFamily & (TMPF_VECTOR | TMPF_TRUETYPE));
+    if (bitmap && metrics.tmHeight - metrics.tmInternalLeading < font.Height - 1) {
+        if (HFONT outline = create(L"Microsoft Sans Serif")) {
+            DeleteObject(made);
+            made = outline;
+        }
     }
     return made;
 }

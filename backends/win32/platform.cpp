@@ -1,4 +1,5 @@
 // The component layer's platform on Windows: plain Win32 and GDI.
+#include "backends/win32/accessibility.h"
 #include "backends/win32/gdi.h"
 #include "backends/win32/text.h"
 #include "backends/win32/window.h"
@@ -85,7 +86,11 @@ namespace {
 
     class Win32Platform final : public backend::Platform {
     public:
-        void Open() override { SetLocalTimeSource(SystemLocalTime); }
+        void Open() override
+        {
+            SetLocalTimeSource(SystemLocalTime);
+            accessibility::Start();
+        }
 
         std::string ProgramPath() const override
         {
@@ -139,7 +144,7 @@ namespace {
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
-        void LoopEnded() override { }
+        void LoopEnded() override { accessibility::Stop(); }
 
         // The system's message box: modal over the program's window, which it disables
         // meanwhile and activates again when it closes.

@@ -13,6 +13,10 @@ namespace win32 {
 namespace {
 
     constexpr const wchar_t* kClassName = L"QuillarkForm";
+    // The system's procedure of a control's window, kept while the control answers for it.
+    constexpr const wchar_t* kSystemProcedure = L"QuillarkSystemProcedure";
+
+    std::vector<FormWindow*> g_forms;
 
     HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 
@@ -35,7 +39,28 @@ ChildPeer* ChildPeer::Of(HWND child)
 
 void ChildPeer::Register(HWND child)
 {
+    m_window = child;
     SetWindowLongPtrW(child, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    const LONG_PTR system
+        = SetWindowLongPtrW(child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ChildPeer::Procedure));
+    SetPropW(child, kSystemProcedure, reinterpret_cast<HANDLE>(system));
+}
+
+// A control's window: the system's own procedure, but screen readers are answered from the
+// control's description.
+LRESULT CALLBACK ChildPeer::Procedure(HWND window, UINT message, WPARAM w, LPARAM l)
+{
+    const auto system = reinterpret_cast<WNDPROC>(GetPropW(window, kSystemProcedure));
+    if (message == WM_GETOBJECT) {
+        LRESULT answer = 0;
+        runtime::Dispatch([&] { answer = accessibility::AnswerForControl(window, w, l); });
+        if (answer)
+            return answer;
+    } else if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(system));
+        RemovePropW(window, kSystemProcedure);
+    }
+    return CallWindowProcW(system, window, message, w, l);
 }
 
 FormWindow::FormWindow(TForm& form)
@@ -58,10 +83,12 @@ FormWindow::FormWindow(TForm& form)
     const SIZE outer = OuterSize(Style(), m_clientWidth, m_clientHeight);
     CreateWindowExW(0, kClassName, L"", Style(), m_left, m_top, outer.cx, outer.cy, nullptr,
         nullptr, Instance(), this);
+    g_forms.push_back(this);
 }
 
 FormWindow::~FormWindow()
 {
+    std::erase(g_forms, this);
     // Messages sent while the window goes find no form any more.
     SetWindowLongPtrW(m_handle, GWLP_USERDATA, 0);
     DestroyWindow(m_handle);
@@ -76,6 +103,8 @@ FormWindow* FormWindow::Of(HWND window)
         return nullptr;
     return reinterpret_cast<FormWindow*>(GetWindowLongPtrW(top, GWLP_USERDATA));
 }
+
+const std::vector<FormWindow*>& FormWindow::All() { return g_forms; }
 
 DWORD FormWindow::Style() const
 {
@@ -224,6 +253,14 @@ LRESULT FormWindow::Handle(UINT message, WPARAM w, LPARAM l)
         return 0;
     case WM_CLOSE:
         m_form.Close();
+        return 0;
+    case WM_GETOBJECT:
+        if (LRESULT answer = accessibility::AnswerForForm(m_handle, w, l))
+            return answer;
+        break;
+    case accessibility::kAnnounce:
+    case accessibility::kDoAction:
+        accessibility::Posted(m_handle, message, w);
         return 0;
     case WM_GETMINMAXINFO:
         if (m_handle) {

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+class TControl;
 class TForm;
 
 namespace win32 {
@@ -26,10 +27,17 @@ public:
     virtual void Notified(WORD /*code*/) { }
     virtual void Draw(const DRAWITEMSTRUCT& /*item*/) { }
     virtual bool TakesText() const { return false; }
+    virtual TControl& Control() const = 0;
+    HWND Window() const { return m_window; }
     static ChildPeer* Of(HWND child);
 
 protected:
+    // Ties the window to this peer; the window answers screen readers for its control.
     void Register(HWND child);
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l);
+    HWND m_window = nullptr;
 };
 
 class FormWindow final : public backend::WindowPeer {
@@ -46,6 +54,8 @@ public:
     TForm& Form() const { return m_form; }
     // The form whose window (or a child of it) a message is for, or null.
     static FormWindow* Of(HWND window);
+    // Every form's window, in the order they were made.
+    static const std::vector<FormWindow*>& All();
 
     // For the drawn controls.
     void Invalidate(const TRect& area);
@@ -84,6 +94,22 @@ private:
     bool m_showing = false;
     std::vector<DrawnPeer*> m_drawn;
 };
+
+// What the windows ask of the screen-reader side (accessibility.cpp).
+namespace accessibility {
+    // Messages the form's window posts to itself: work that must wait until the current
+    // handler has finished (a changed message line, a client's click).
+    constexpr UINT kAnnounce = WM_APP + 1; // w: the control's number
+    constexpr UINT kDoAction = WM_APP + 2; // w: the control's number
+
+    // The answer to WM_GETOBJECT for the form's window, or for one of its controls' windows;
+    // 0 when the system's own answer will do.
+    LRESULT AnswerForForm(HWND form, WPARAM flags, LPARAM object);
+    LRESULT AnswerForControl(HWND control, WPARAM flags, LPARAM object);
+
+    // The form's window runs the work posted above.
+    void Posted(HWND form, UINT message, WPARAM w);
+} // namespace accessibility
 
 // The peers behind each kind of control (controls.cpp).
 std::unique_ptr<backend::ControlPeer> NewLabelPeer(FormWindow& window, TLabel& label);

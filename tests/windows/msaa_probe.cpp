@@ -2,10 +2,24 @@
 // reader on Windows would, from another process. The window tests' way to read what the
 // controls hold: their names, roles, values, states and places.
 //
-//   msaa_probe.exe [--wait SECONDS] [--allow-unnamed] TITLE
+//   msaa_probe.exe [--wait SECONDS] [--allow-unnamed] [--windows-only | --drawn-only]
+//                  [--events SECONDS] TITLE
+//   msaa_probe.exe [--wait SECONDS] --texts TITLE
 //
 // Finds the top-level window whose title is TITLE (waiting up to --wait seconds, default 5),
-// then prints one line for it and one for each of its child windows (all depths, in z-order):
+// then prints one line for it, one for each of its child windows (all depths, in z-order), and
+// one for each child of the window's own client object, as a screen reader walks it: the
+// simple elements a window draws itself (labels, pictures) and its child windows again, each
+// with its place among the children:
+//
+//   element<TAB>child=4<TAB>hwnd=0<TAB>name=White circle<TAB>role=graphic<TAB>value=
+//       <TAB>state=0x40 read-only<TAB>shortcut=<TAB>location=460,284,25,25
+//
+// --windows-only leaves the client object's children out: Wine's own object for a window that
+// does not answer WM_GETOBJECT itself counts the child windows but answers nothing about them.
+// --drawn-only asks the client object about each child by its number instead of asking each
+// child window's own object again (its hwnd is then printed as 0): cross-process calls cost
+// some milliseconds each under Wine.
 //
 //   window<TAB>hwnd=0x10020<TAB>class=QuillarkFloor<TAB>title=Quillark
 //   v1.01<TAB>client=252,196,433,225
@@ -18,8 +32,20 @@
 // Managed=N they are the X screen's. A value MSAA does not give is printed empty (name, value)
 // or as "?" (role, state, location), with the error in an "error" field.
 //
-// Exit status: 0 all well; 1 no such window; 2 a visible control has no name (unless
-// --allow-unnamed: a message box's icon, for one, has none); 3 MSAA failed for a control.
+// With --events, it then listens for SECONDS to the window's process and prints each name,
+// value, show and hide event with what the object's name and value are when it arrives
+// ("listening" comes first, once the listener is in place):
+//
+//   event<TAB>kind=namechange<TAB>hwnd=0x10020<TAB>child=5<TAB>name=Wrong, too small!<TAB>value=
+//
+// --texts asks no MSAA at all: each child window's line then holds its text (WM_GETTEXT, which
+// crosses processes for fields too) and whether it has the keyboard focus, and the program
+// starts nothing of COM (under qemu-user, a 32-bit Wine program that started COM may crash as
+// it exits).
+//
+// Exit status: 0 all well; 1 no such window; 2 a visible control or element has no name
+// (unless --allow-unnamed: a message box's icon, for one, has none; static text, named by what it
+// says, may be empty); 3 MSAA failed for one.
 // Each child is asked directly (AccessibleObjectFromWindow(child, OBJID_CLIENT)): Wine's
 // objects reached through AccessibleChildren of the window answer nothing.
 #include <windows.h>
@@ -137,69 +163,64 @@ BOOL CALLBACK Collect(HWND child, LPARAM found)
     return TRUE;
 }
 
-// One control's line; returns 0, 2 (visible and unnamed) or 3 (MSAA failed).
-int Describe(HWND child)
+// What MSAA says of one object, or of one simple child of it, as the fields of a line.
+struct Said {
+    std::string fields; // name, role, value, state, shortcut, location
+    bool unnamed = false, invisible = false, failed = false;
+};
+
+Said Ask(IAccessible* object, long child)
 {
-    const bool visible = IsWindowVisible(child);
-    std::string line = "control\thwnd=" + Hex(reinterpret_cast<UINT_PTR>(child))
-        + "\tclass=" + Escaped(ClassName(child)) + "\tid=" + std::to_string(GetDlgCtrlID(child))
-        + "\tvisible=" + (visible ? "1" : "0");
-    IAccessible* object = nullptr;
-    HRESULT hr = AccessibleObjectFromWindow(child, static_cast<DWORD>(OBJID_CLIENT),
-        IID_IAccessible, reinterpret_cast<void**>(&object));
-    if (FAILED(hr) || !object) {
-        Print(line
-            + "\tname=\trole=?\tvalue=\tstate=?\tlocation=?\terror=AccessibleObjectFromWindow "
-            + Hex(static_cast<unsigned long>(hr)));
-        return 3;
-    }
     VARIANT self;
     VariantInit(&self);
     self.vt = VT_I4;
-    self.lVal = CHILDID_SELF;
+    self.lVal = child;
     std::string errors;
     auto failed = [&](const char* what, HRESULT result) {
         errors += std::string(errors.empty() ? "" : " ") + what + " "
             + Hex(static_cast<unsigned long>(result));
     };
+    auto text
+        = [&](HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, BSTR*), const char* what) {
+              BSTR bstr = nullptr;
+              const HRESULT hr = (object->*get)(self, &bstr);
+              if (hr == S_OK)
+                  return Take(bstr);
+              if (FAILED(hr) && what)
+                  failed(what, hr);
+              return std::wstring();
+          };
 
-    BSTR bstr = nullptr;
-    std::wstring name;
-    hr = object->get_accName(self, &bstr);
-    if (hr == S_OK)
-        name = Take(bstr);
-    else if (FAILED(hr))
-        failed("get_accName", hr);
-
+    const std::wstring name = text(&IAccessible::get_accName, "get_accName");
     std::string role = "?";
     VARIANT value;
     VariantInit(&value);
-    hr = object->get_accRole(self, &value);
+    HRESULT hr = object->get_accRole(self, &value);
     if (SUCCEEDED(hr) && value.vt == VT_I4) {
-        wchar_t text[128] = {};
-        GetRoleTextW(static_cast<DWORD>(value.lVal), text, 128);
-        role = Escaped(text);
+        wchar_t roleText[128] = {};
+        GetRoleTextW(static_cast<DWORD>(value.lVal), roleText, 128);
+        role = Escaped(roleText);
     } else if (FAILED(hr)) {
         failed("get_accRole", hr);
     }
     VariantClear(&value);
 
-    std::wstring text;
-    bstr = nullptr;
-    hr = object->get_accValue(self, &bstr);
-    if (hr == S_OK)
-        text = Take(bstr);
+    const std::wstring current = text(&IAccessible::get_accValue, nullptr);
 
+    Said said;
     std::string state = "?";
     VariantInit(&value);
     hr = object->get_accState(self, &value);
     if (SUCCEEDED(hr) && value.vt == VT_I4) {
         const DWORD flags = static_cast<DWORD>(value.lVal);
         state = Hex(flags) + Escaped(StateNames(flags));
+        said.invisible = flags & STATE_SYSTEM_INVISIBLE;
     } else if (FAILED(hr)) {
         failed("get_accState", hr);
     }
     VariantClear(&value);
+
+    const std::wstring shortcut = text(&IAccessible::get_accKeyboardShortcut, nullptr);
 
     std::string location = "?";
     long x = 0, y = 0, w = 0, h = 0;
@@ -209,21 +230,168 @@ int Describe(HWND child)
             + std::to_string(h);
     else
         failed("accLocation", hr);
-    object->Release();
 
-    line += "\tname=" + Escaped(name) + "\trole=" + role + "\tvalue=" + Escaped(text)
-        + "\tstate=" + state + "\tlocation=" + location;
+    said.fields = "\tname=" + Escaped(name) + "\trole=" + role + "\tvalue=" + Escaped(current)
+        + "\tstate=" + state + "\tshortcut=" + Escaped(shortcut) + "\tlocation=" + location;
     if (!errors.empty())
-        line += "\terror=" + errors;
-    Print(line);
-    if (role == "?" || state == "?" || location == "?")
+        said.fields += "\terror=" + errors;
+    // Static text is named by what it says: an empty line says nothing, and needs no name.
+    said.unnamed = name.empty() && role != "static text";
+    said.failed = role == "?" || state == "?" || location == "?";
+    return said;
+}
+
+// 0, 2 (visible and unnamed) or 3 (MSAA failed).
+int Verdict(const Said& said, bool visible)
+{
+    if (said.failed)
         return 3;
-    return visible && name.empty() ? 2 : 0;
+    return visible && said.unnamed ? 2 : 0;
+}
+
+// One child window's line without MSAA: its text and focus.
+void DescribeText(HWND child, HWND focus)
+{
+    std::wstring text(
+        static_cast<std::size_t>(SendMessageW(child, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        SendMessageW(child, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
+    RECT bounds {};
+    GetWindowRect(child, &bounds);
+    Print("control\thwnd=" + Hex(reinterpret_cast<UINT_PTR>(child)) + "\tclass="
+        + Escaped(ClassName(child)) + "\tvisible=" + (IsWindowVisible(child) ? "1" : "0")
+        + "\trect=" + std::to_string(bounds.left) + "," + std::to_string(bounds.top) + ","
+        + std::to_string(bounds.right - bounds.left) + ","
+        + std::to_string(bounds.bottom - bounds.top) + "\ttext=" + Escaped(text)
+        + "\tfocused=" + (child == focus ? "1" : "0"));
+}
+
+// One child window's line.
+int Describe(HWND child)
+{
+    const bool visible = IsWindowVisible(child);
+    std::string line = "control\thwnd=" + Hex(reinterpret_cast<UINT_PTR>(child))
+        + "\tclass=" + Escaped(ClassName(child)) + "\tid=" + std::to_string(GetDlgCtrlID(child))
+        + "\tvisible=" + (visible ? "1" : "0");
+    // The window's own rectangle on the screen, frame included (MSAA's place is its client's).
+    RECT bounds {};
+    GetWindowRect(child, &bounds);
+    line += "\trect=" + std::to_string(bounds.left) + "," + std::to_string(bounds.top) + ","
+        + std::to_string(bounds.right - bounds.left) + ","
+        + std::to_string(bounds.bottom - bounds.top);
+    IAccessible* object = nullptr;
+    HRESULT hr = AccessibleObjectFromWindow(child, static_cast<DWORD>(OBJID_CLIENT),
+        IID_IAccessible, reinterpret_cast<void**>(&object));
+    if (FAILED(hr) || !object) {
+        Print(line
+            + "\tname=\trole=?\tvalue=\tstate=?\tlocation=?\terror=AccessibleObjectFromWindow "
+            + Hex(static_cast<unsigned long>(hr)));
+        return 3;
+    }
+    const Said said = Ask(object, CHILDID_SELF);
+    object->Release();
+    Print(line + said.fields);
+    return Verdict(said, visible);
+}
+
+// The children of the window's own client object, as a screen reader walks them.
+int DescribeElements(HWND window, bool drawnOnly)
+{
+    IAccessible* client = nullptr;
+    HRESULT hr = AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT),
+        IID_IAccessible, reinterpret_cast<void**>(&client));
+    if (FAILED(hr) || !client) {
+        Print("error\tno client object: AccessibleObjectFromWindow "
+            + Hex(static_cast<unsigned long>(hr)));
+        return 3;
+    }
+    long count = 0;
+    hr = client->get_accChildCount(&count);
+    int status = 0;
+    for (long i = 1; SUCCEEDED(hr) && i <= count; ++i) {
+        VARIANT id;
+        VariantInit(&id);
+        id.vt = VT_I4;
+        id.lVal = i;
+        IDispatch* dispatch = nullptr;
+        IAccessible* child = nullptr;
+        if (!drawnOnly && client->get_accChild(id, &dispatch) == S_OK && dispatch) {
+            dispatch->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&child));
+            dispatch->Release();
+        }
+        HWND own = nullptr;
+        if (child)
+            WindowFromAccessibleObject(child, &own);
+
+        const Said said = child ? Ask(child, CHILDID_SELF) : Ask(client, i);
+        if (child)
+            child->Release();
+        Print("element\tchild=" + std::to_string(i) + "\thwnd="
+            + (own ? Hex(reinterpret_cast<UINT_PTR>(own)) : std::string("0")) + said.fields);
+        const int result = Verdict(said, !said.invisible);
+        if (result > status)
+            status = result;
+    }
+    if (FAILED(hr)) {
+        Print("error\tget_accChildCount " + Hex(static_cast<unsigned long>(hr)));
+        status = 3;
+    }
+    client->Release();
+    return status;
+}
+
+// Events of the watched process, printed as they arrive.
+void CALLBACK Heard(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD)
+{
+    const char* kind = event == EVENT_OBJECT_NAMECHANGE ? "namechange"
+        : event == EVENT_OBJECT_VALUECHANGE             ? "valuechange"
+        : event == EVENT_OBJECT_SHOW                    ? "show"
+        : event == EVENT_OBJECT_HIDE                    ? "hide"
+                                                        : nullptr;
+    if (!kind || object != OBJID_CLIENT)
+        return;
+    std::string line = std::string("event\tkind=") + kind
+        + "\thwnd=" + Hex(reinterpret_cast<UINT_PTR>(window)) + "\tchild=" + std::to_string(child);
+    IAccessible* source = nullptr;
+    VARIANT id;
+    VariantInit(&id);
+    if (SUCCEEDED(AccessibleObjectFromEvent(window, object, child, &source, &id)) && source) {
+        BSTR text = nullptr;
+        std::wstring name, value;
+        if (source->get_accName(id, &text) == S_OK)
+            name = Take(text);
+        text = nullptr;
+        if (source->get_accValue(id, &text) == S_OK)
+            value = Take(text);
+        source->Release();
+        line += "\tname=" + Escaped(name) + "\tvalue=" + Escaped(value);
+    }
+    VariantClear(&id);
+    Print(line);
+}
+
+void Listen(HWND window, double seconds)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_SHOW, EVENT_OBJECT_VALUECHANGE, nullptr,
+        Heard, process, 0, WINEVENT_OUTOFCONTEXT);
+    Print(hook ? "listening" : "error\tSetWinEventHook failed");
+    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+    for (ULONGLONG now = GetTickCount64(); hook && now < end; now = GetTickCount64()) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+    }
+    if (hook)
+        UnhookWinEvent(hook);
 }
 
 [[noreturn]] void Usage()
 {
-    Print("usage: msaa_probe.exe [--wait SECONDS] [--allow-unnamed] TITLE");
+    Print("usage: msaa_probe.exe [--wait SECONDS] [--allow-unnamed] [--windows-only | "
+          "--drawn-only | --texts] [--events SECONDS] TITLE");
     std::exit(64);
 }
 
@@ -231,14 +399,22 @@ int Describe(HWND child)
 
 int wmain(int argc, wchar_t** argv)
 {
-    double wait = 5;
-    bool allowUnnamed = false;
+    double wait = 5, events = 0;
+    bool allowUnnamed = false, windowsOnly = false, drawnOnly = false, texts = false;
     std::wstring title;
     bool haveTitle = false;
     for (int i = 1; i < argc; ++i) {
         const std::wstring arg = argv[i];
         if (arg == L"--wait" && i + 1 < argc)
             wait = std::wcstod(argv[++i], nullptr);
+        else if (arg == L"--events" && i + 1 < argc)
+            events = std::wcstod(argv[++i], nullptr);
+        else if (arg == L"--windows-only")
+            windowsOnly = true;
+        else if (arg == L"--drawn-only")
+            drawnOnly = true;
+        else if (arg == L"--texts")
+            texts = true;
         else if (arg == L"--allow-unnamed")
             allowUnnamed = true;
         else if (!haveTitle) {
@@ -259,7 +435,8 @@ int wmain(int argc, wchar_t** argv)
         return 1;
     }
 
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (!texts)
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     RECT client {};
     GetClientRect(window, &client);
     POINT origin { 0, 0 };
@@ -272,12 +449,25 @@ int wmain(int argc, wchar_t** argv)
 
     Found found;
     EnumChildWindows(window, Collect, reinterpret_cast<LPARAM>(&found));
+    if (texts) {
+        GUITHREADINFO thread {};
+        thread.cbSize = sizeof thread;
+        GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread);
+        for (HWND child : found.children)
+            DescribeText(child, thread.hwndFocus);
+        return 0;
+    }
     int status = 0;
-    for (HWND child : found.children) {
-        const int result = Describe(child);
+    auto note = [&](int result) {
         if (result == 3 || (result == 2 && !allowUnnamed && status == 0))
             status = result;
-    }
+    };
+    for (HWND child : found.children)
+        note(Describe(child));
+    if (!windowsOnly)
+        note(DescribeElements(window, drawnOnly));
+    if (events > 0)
+        Listen(window, events);
     CoUninitialize();
     return status;
 }

@@ -26,7 +26,7 @@ class FloorWindow(unittest.TestCase):
         program, window = self.start()
         x, y, width, height = program.x_geometry(window)
         self.assertEqual((x, y), (248, 173), "the outer corner where the window was placed")
-        probe = program.probe(TITLE)
+        probe = program.probe(TITLE, windows_only=True)
         self.assertEqual(probe.status, 0, probe.text)
         self.assertEqual(probe.client[2:], CLIENT)
         # The X window is the frame Wine draws: the client area sits inside its borders.
@@ -50,18 +50,18 @@ class FloorWindow(unittest.TestCase):
         program, _ = self.start()
         program.click(100, 98)  # into the guess field
         program.type("42x")
-        value = wait_until("the typed text in the guess field", lambda: program.probe(TITLE)
+        value = wait_until("the typed text in the guess field", lambda: program.probe(TITLE, windows_only=True)
                            .control(id="100")["value"] == "42x", 10)
         self.assertTrue(value)
         program.click(100, 180)  # OK
         box = wait_until("the error box", lambda: program.x_windows(BOX), 10)[0]
         self.assertEqual(program.x_title(box), BOX)
-        probe = program.probe(BOX, allow_unnamed=True)
+        probe = program.probe(BOX, allow_unnamed=True, windows_only=True)
         self.assertEqual(probe.window["class"], "#32770")
         # A message box's text is a static control with id 0xFFFF.
         self.assertEqual(probe.control(id="65535")["name"], "'42x' is not a valid integer value.")
         # The box's icon has no name: without --allow-unnamed the probe fails, naming it.
-        strict = program.probe(BOX)
+        strict = program.probe(BOX, windows_only=True)
         self.assertEqual(strict.status, 2, strict.text)
         program.key("Return")
         program.await_gone(BOX)
@@ -89,7 +89,7 @@ class SessionDensity(unittest.TestCase):
         program = WineProgram(os.environ["QUILLARK_FLOOR"])
         self.addCleanup(program.end)
         program.await_window(TITLE)
-        probe = program.probe(TITLE)
+        probe = program.probe(TITLE, windows_only=True)
         self.assertEqual(probe.window["dpi"], os.environ["QUILLARK_WINE_DPI"])
         self.assertEqual(probe.client[2:], CLIENT)
 

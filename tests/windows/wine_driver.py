@@ -13,6 +13,7 @@ frame, drawn by Wine, so clicks go to client positions (origin from the probe), 
 positions counted from the X window's corner.
 """
 import os
+import select
 import subprocess
 import time
 
@@ -53,15 +54,21 @@ def _unescape(value):
     return "".join(out)
 
 
-def parse_probe(text):
-    """The probe's lines as (window fields, [control fields]); each a dict of strings."""
-    window, controls = None, []
+def parse_lines(text):
+    """The probe's lines as (kind, fields): fields a dict of strings."""
     for line in text.splitlines():
         kind, *fields = line.split("\t")
         entry = {}
         for field in fields:
             key, _, value = field.partition("=")
             entry[key] = _unescape(value)
+        yield kind, entry
+
+
+def parse_probe(text):
+    """The probe's lines as (window fields, [control fields]); each a dict of strings."""
+    window, controls = None, []
+    for kind, entry in parse_lines(text):
         if kind == "window":
             window = entry
         elif kind == "control":
@@ -81,19 +88,69 @@ class Probe:
         self.status = status
         self.text = text
         self.window, self.controls = parse_probe(text)
+        # The children of the window's client object, as a screen reader walks them.
+        self.elements = [entry for kind, entry in parse_lines(text) if kind == "element"]
         self.client = numbers(self.window["client"]) if self.window else None
 
     def control(self, **match):
-        found = [c for c in self.controls if all(c.get(k) == v for k, v in match.items())]
+        return self._one(self.controls, "controls", match)
+
+    def element(self, **match):
+        return self._one(self.elements, "elements", match)
+
+    def _one(self, entries, what, match):
+        found = [c for c in entries if all(c.get(k) == v for k, v in match.items())]
         if len(found) != 1:
-            raise DriverError(f"{len(found)} controls match {match}:\n{self.text}")
+            raise DriverError(f"{len(found)} {what} match {match}:\n{self.text}")
         return found[0]
+
+
+class Listener:
+    """The probe listening to a window's events (--events) in the background."""
+
+    def __init__(self, args):
+        self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL, bufsize=0)
+        head = b""
+        while not any(line.startswith((b"listening", b"error")) for line in head.split(b"\n")):
+            chunk = os.read(self.process.stdout.fileno(), 4096)
+            if not chunk:
+                break
+            head += chunk
+        if b"\nlistening" not in b"\n" + head:
+            self.process.kill()
+            self.process.wait(timeout=10)
+            raise DriverError("the probe could not listen: " + head.decode(errors="replace"))
+
+    def events(self, enough, timeout=30):
+        """The events heard (dicts of strings) once enough(events) holds; the probe is then
+        ended. Fails when they are not enough by the timeout or the probe's end."""
+        heard, pending = [], b""
+        deadline = time.monotonic() + timeout
+        stream = self.process.stdout.fileno()  # read unbuffered: select sees what is left
+        try:
+            while not enough(heard):
+                left = deadline - time.monotonic()
+                if left <= 0 or not select.select([stream], [], [], left)[0]:
+                    raise DriverError(f"not enough events within {timeout} s: {heard}")
+                chunk = os.read(stream, 65536)
+                if not chunk:
+                    raise DriverError(f"the probe stopped listening; heard: {heard}")
+                pending += chunk
+                lines, _, pending = pending.rpartition(b"\n")
+                heard += [entry for kind, entry in parse_lines(lines.decode(errors="replace"))
+                          if kind == "event"]
+        finally:
+            self.process.kill()
+            self.process.wait(timeout=10)
+            self.process.stdout.close()
+        return heard
 
 
 class WineProgram:
     """A Windows program started under Wine in the current session."""
 
-    def __init__(self, exe, *args, probe=None, log_dir=None):
+    def __init__(self, exe, *args, probe=None, log_dir=None, env=None):
         if not os.environ.get("QUILLARK_WINE_SESSION"):
             raise DriverError("not inside a Wine session: run under tests/windows/wine-session")
         self.loader = os.environ["WINELOADER"]
@@ -101,8 +158,10 @@ class WineProgram:
         log_dir = log_dir or os.environ.get("WINEPREFIX", "/tmp")
         self.log_path = os.path.join(log_dir, os.path.basename(exe) + ".log")
         self._log = open(self.log_path, "w")
+        environment = dict(os.environ, **(env or {}))
         self.process = subprocess.Popen([self.loader, exe, *args], stdin=subprocess.DEVNULL,
-                                        stdout=self._log, stderr=subprocess.STDOUT)
+                                        stdout=self._log, stderr=subprocess.STDOUT,
+                                        env=environment)
         self.origin = None
 
     def __enter__(self):
@@ -115,16 +174,33 @@ class WineProgram:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait(timeout=10)
+        owner = getattr(self, "_clipboard_owner", None)
+        if owner and owner.poll() is None:
+            owner.kill()
+            owner.wait(timeout=10)
         self._log.close()
 
     # Windows and what they hold.
 
-    def probe(self, title, wait=5, allow_unnamed=False):
+    def probe(self, title, wait=5, allow_unnamed=False, windows_only=False, drawn_only=False):
+        """What MSAA says of the window titled `title`: its child windows and, unless
+        windows_only, the children of its client object (drawn_only: those that are no
+        windows)."""
         args = [self.loader, self.probe_exe, "--wait", str(wait)]
         if allow_unnamed:
             args.append("--allow-unnamed")
+        if windows_only:
+            args.append("--windows-only")
+        if drawn_only:
+            args.append("--drawn-only")
         done = run(args + [title], timeout=wait + 30, check=False)
         return Probe(done.returncode, done.stdout)
+
+    def listen(self, title, seconds):
+        """Starts the probe listening to the window's events for `seconds`; returns once it
+        listens."""
+        return Listener([self.loader, self.probe_exe, "--windows-only", "--events", str(seconds),
+                         title])
 
     def x_windows(self, title):
         """The X windows whose title is exactly `title`."""
@@ -168,14 +244,36 @@ class WineProgram:
     def key(self, *keys):
         run(["xdotool", "key", "--delay", "30", *keys])
 
+    def paste(self, text):
+        """Puts text on the X clipboard (xclip owns it, as an editor does after a copy) and
+        presses Ctrl+V."""
+        owner = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"],
+                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        owner.stdin.write(text.encode())
+        owner.stdin.close()
+        try:
+            wait_until("xclip to own the clipboard", lambda: run(
+                ["xclip", "-selection", "clipboard", "-o"], check=False).returncode == 0, 10)
+            self.key("ctrl+v")
+        finally:
+            self._clipboard_owner = owner
+
     def pixel(self, x, y):
         """The (r, g, b) colour on the screen at a client position."""
+        return self.pixels(x, y, 1, 1)[0][0]
+
+    def pixels(self, x, y, width, height):
+        """Rows of (r, g, b) colours of a client area on the screen."""
         done = subprocess.run(["import", "-silent", "-window", "root", "-crop",
-                               f"1x1+{self.origin[0] + x}+{self.origin[1] + y}", "-depth", "8",
-                               "rgb:-"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
-        if done.returncode != 0 or len(done.stdout) != 3:
+                               f"{width}x{height}+{self.origin[0] + x}+{self.origin[1] + y}",
+                               "-depth", "8", "rgb:-"], stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=30)
+        if done.returncode != 0 or len(done.stdout) != 3 * width * height:
             raise DriverError(f"import failed: {done.stderr.decode(errors='replace')}")
-        return tuple(done.stdout)
+        data = done.stdout
+        return [[tuple(data[3 * (row * width + col):3 * (row * width + col) + 3])
+                 for col in range(width)] for row in range(height)]
 
     # The process.
 

@@ -1,0 +1,777 @@
+// Screen readers on Windows, through MSAA: the form's client area is an object whose children
+// are its controls (the drawn labels and shapes as simple elements, the fields and buttons as the
+// objects of their own windows), named, typed and described from the layer's accessibility
+// nodes; the fields and buttons answer for their windows in the same way, on top of what the
+// system says of them. Changes the layer reports reach screen readers as WinEvents.
+//
+// Nothing of COM or oleacc is loaded until a client first asks (WM_GETOBJECT): a program with
+// no screen reader pays for none of it.
+#include "backends/win32/accessibility.h"
+
+#include "backends/win32/text.h"
+#include "backends/win32/window.h"
+#include "components/application.h"
+#include "components/form.h"
+#include "utf8/utf8.h"
+
+#include <oleacc.h>
+
+#include <cstring>
+#include <string>
+
+namespace win32::accessibility {
+
+namespace {
+
+    using ::accessibility::Node;
+    using ::accessibility::Role;
+
+    // Defined here rather than taken from a library, so that no link order can give other bytes.
+    constexpr GUID kIUnknown
+        = { 0x00000000, 0x0000, 0x0000, { 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46 } };
+    constexpr GUID kIDispatch
+        = { 0x00020400, 0x0000, 0x0000, { 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46 } };
+    constexpr GUID kIAccessible
+        = { 0x618736e0, 0x3c3d, 0x11cf, { 0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 } };
+
+    bool Same(REFIID a, const GUID& b) { return std::memcmp(&a, &b, sizeof b) == 0; }
+
+    // oleacc, COM and BSTRs, loaded from the system folder on first use.
+    struct Libraries {
+        decltype(&::LresultFromObject) lresultFromObject = nullptr;
+        decltype(&::CreateStdAccessibleObject) createStdAccessibleObject = nullptr;
+        decltype(&::AccessibleObjectFromWindow) accessibleObjectFromWindow = nullptr;
+        decltype(&::SysAllocStringLen) sysAllocStringLen = nullptr;
+        decltype(&::CoInitializeEx) coInitializeEx = nullptr;
+        bool ready = false;
+    };
+
+    template <class Function> void Find(HMODULE module, const char* name, Function& function)
+    {
+        function = module
+            ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)))
+            : nullptr;
+    }
+
+    const Libraries& Load()
+    {
+        static const Libraries libraries = [] {
+            Libraries l;
+            auto load = [](const wchar_t* name) {
+                return LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+            };
+            HMODULE oleacc = load(L"oleacc.dll"), oleaut = load(L"oleaut32.dll"),
+                    ole = load(L"ole32.dll");
+            Find(oleacc, "LresultFromObject", l.lresultFromObject);
+            Find(oleacc, "CreateStdAccessibleObject", l.createStdAccessibleObject);
+            Find(oleacc, "AccessibleObjectFromWindow", l.accessibleObjectFromWindow);
+            Find(oleaut, "SysAllocStringLen", l.sysAllocStringLen);
+            Find(ole, "CoInitializeEx", l.coInitializeEx);
+            l.ready = l.lresultFromObject && l.createStdAccessibleObject
+                && l.accessibleObjectFromWindow && l.sysAllocStringLen && l.coInitializeEx;
+            // Objects handed to other processes are marshalled by COM; the program has one
+            // thread, so one apartment.
+            if (l.ready)
+                l.coInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+            return l;
+        }();
+        return libraries;
+    }
+
+    BSTR String(const std::string& utf8)
+    {
+        const std::wstring wide = Wide(ValidUtf8(utf8));
+        return Load().sysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+    }
+
+    // The answer "nothing to say": an empty string pointer and S_FALSE.
+    HRESULT Nothing(BSTR* out)
+    {
+        *out = nullptr;
+        return S_FALSE;
+    }
+
+    constexpr HRESULT kGone = CO_E_OBJNOTCONNECTED;
+
+    long RoleOf(Role role)
+    {
+        switch (role) {
+        case Role::Frame:
+            return ROLE_SYSTEM_CLIENT;
+        case Role::Alert:
+            return ROLE_SYSTEM_ALERT;
+        case Role::Label:
+        case Role::MessageLine:
+            return ROLE_SYSTEM_STATICTEXT;
+        case Role::Entry:
+            return ROLE_SYSTEM_TEXT;
+        case Role::PushButton:
+            return ROLE_SYSTEM_PUSHBUTTON;
+        case Role::Image:
+        case Role::Icon:
+            return ROLE_SYSTEM_GRAPHIC;
+        }
+        return ROLE_SYSTEM_CLIENT;
+    }
+
+    long StatesOf(const Node& node)
+    {
+        using namespace ::accessibility;
+        const unsigned states = node.States();
+        long msaa = 0;
+        if (!(states & Visible) || !(states & Showing))
+            msaa |= STATE_SYSTEM_INVISIBLE;
+        if (!(states & Enabled))
+            msaa |= STATE_SYSTEM_UNAVAILABLE;
+        if (states & Focusable)
+            msaa |= STATE_SYSTEM_FOCUSABLE;
+        if (states & Focused)
+            msaa |= STATE_SYSTEM_FOCUSED;
+        if (states & Default)
+            msaa |= STATE_SYSTEM_DEFAULT;
+        const Role role = node.GetRole();
+        if (role == Role::Label || role == Role::MessageLine || role == Role::Image)
+            msaa |= STATE_SYSTEM_READONLY;
+        return msaa;
+    }
+
+    // "<Alt>o" as Windows writes it: "Alt+O".
+    std::string Shortcut(const Node& node)
+    {
+        std::string binding = node.KeyBinding();
+        const std::string alt = "<Alt>";
+        if (binding.rfind(alt, 0) != 0 || binding.size() != alt.size() + 1)
+            return {};
+        const char letter = binding.back();
+        return std::string("Alt+")
+            + static_cast<char>(letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter);
+    }
+
+    std::string DefaultAction(const Node& node)
+    {
+        return node.GetRole() == Role::PushButton ? "Press" : "";
+    }
+
+    ::accessibility::Reporter& Reporter() { return Application->Accessibility(); }
+
+    // The control of a form with this child id (its place in the form's controls, from 1).
+    TControl* ControlAt(TForm& form, long id)
+    {
+        const auto& controls = form.Controls();
+        if (id < 1 || static_cast<std::size_t>(id) > controls.size())
+            return nullptr;
+        return controls[static_cast<std::size_t>(id - 1)].get();
+    }
+
+    long IdOf(TForm& form, const TControl& control)
+    {
+        const auto& controls = form.Controls();
+        for (std::size_t i = 0; i < controls.size(); ++i)
+            if (controls[i].get() == &control)
+                return static_cast<long>(i + 1);
+        return 0;
+    }
+
+    // The window of a control that has one.
+    HWND WindowOf(const TControl& control)
+    {
+        auto* child = dynamic_cast<ChildPeer*>(control.Peer());
+        return child ? child->Window() : nullptr;
+    }
+
+    // IUnknown and IDispatch, shared by both objects; IDispatch's late binding is not offered.
+    class Object : public IAccessible {
+    public:
+        virtual ~Object() = default;
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** out) override
+        {
+            if (!out)
+                return E_POINTER;
+            if (Same(id, kIUnknown) || Same(id, kIDispatch) || Same(id, kIAccessible)) {
+                *out = static_cast<IAccessible*>(this);
+                AddRef();
+                return S_OK;
+            }
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
+        ULONG STDMETHODCALLTYPE Release() override
+        {
+            const ULONG left = --m_references;
+            if (left == 0)
+                delete this;
+            return left;
+        }
+        HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override
+        {
+            *count = 0;
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override
+        {
+            return E_NOTIMPL;
+        }
+        HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override
+        {
+            return E_NOTIMPL;
+        }
+        HRESULT STDMETHODCALLTYPE Invoke(
+            DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
+        {
+            return E_NOTIMPL;
+        }
+
+        HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT, BSTR* out) override
+        {
+            return Nothing(out);
+        }
+        HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT, BSTR* out) override { return Nothing(out); }
+        HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT, long* topic) override
+        {
+            *topic = 0;
+            return Nothing(file);
+        }
+        HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) override { return E_NOTIMPL; }
+
+    protected:
+        // The system's own object for the same window, which knows its place, parent and
+        // neighbours.
+        explicit Object(HWND window)
+            : m_window(window)
+        {
+            Load().createStdAccessibleObject(
+                window, OBJID_CLIENT, kIAccessible, reinterpret_cast<void**>(&m_system));
+        }
+        HWND m_window;
+        IAccessible* m_system = nullptr;
+
+    private:
+        ULONG m_references = 1;
+    };
+
+    // A field's or a button's window: what the system says, with the name, role, states,
+    // shortcut and action of the layer's node.
+    class ControlObject final : public Object {
+    public:
+        explicit ControlObject(HWND window)
+            : Object(window)
+        {
+        }
+        ~ControlObject() override
+        {
+            if (m_system)
+                m_system->Release();
+        }
+
+        HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override
+        {
+            return m_system ? m_system->get_accParent(parent) : kGone;
+        }
+        HRESULT STDMETHODCALLTYPE get_accChildCount(long* count) override
+        {
+            *count = 0;
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE get_accChild(VARIANT, IDispatch** child) override
+        {
+            *child = nullptr;
+            return E_INVALIDARG;
+        }
+        HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* out) override
+        {
+            *out = nullptr;
+            Node* node = Self(child);
+            if (!node)
+                return kGone;
+            const std::string name = node->Name();
+            if (name.empty())
+                return S_FALSE;
+            *out = String(name);
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* out) override
+        {
+            *out = nullptr;
+            Node* node = Self(child);
+            if (!node)
+                return kGone;
+            if (node->GetRole() != Role::Entry)
+                return S_FALSE;
+            *out = String(node->Text());
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override
+        {
+            Node* node = Self(child);
+            if (!node)
+                return kGone;
+            role->vt = VT_I4;
+            role->lVal = RoleOf(node->GetRole());
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override
+        {
+            Node* node = Self(child);
+            if (!node)
+                return kGone;
+            state->vt = VT_I4;
+            state->lVal = StatesOf(*node);
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT child, BSTR* out) override
+        {
+            *out = nullptr;
+            Node* node = Self(child);
+            if (!node)
+                return kGone;
+            const std::string shortcut = Shortcut(*node);
+            if (shortcut.empty())
+                return S_FALSE;
+            *out = String(shortcut);
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* focus) override
+        {
+            focus->vt = VT_EMPTY;
+            if (GetFocus() == m_window) {
+                focus->vt = VT_I4;
+                focus->lVal = CHILDID_SELF;
+            }
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* selection) override
+        {
+            selection->vt = VT_EMPTY;
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* out) override
+        {
+            *out = nullptr;
+            Node* node = Self(child);
+            if (!node)
+                return kGone;
+            const std::string action = DefaultAction(*node);
+            if (action.empty())
+                return S_FALSE;
+            *out = String(action);
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE accSelect(long flags, VARIANT child) override
+        {
+            return m_system ? m_system->accSelect(flags, child) : kGone;
+        }
+        HRESULT STDMETHODCALLTYPE accLocation(
+            long* x, long* y, long* width, long* height, VARIANT child) override
+        {
+            return m_system ? m_system->accLocation(x, y, width, height, child) : kGone;
+        }
+        HRESULT STDMETHODCALLTYPE accNavigate(long direction, VARIANT start, VARIANT* end) override
+        {
+            return m_system ? m_system->accNavigate(direction, start, end) : kGone;
+        }
+        HRESULT STDMETHODCALLTYPE accHitTest(long x, long y, VARIANT* child) override
+        {
+            return m_system ? m_system->accHitTest(x, y, child) : kGone;
+        }
+        HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override
+        {
+            Node* node = Self(child);
+            if (!node)
+                return kGone;
+            if (DefaultAction(*node).empty())
+                return DISP_E_MEMBERNOTFOUND;
+            // After the client has its answer: the click may open a modal box.
+            const ChildPeer* peer = ChildPeer::Of(m_window);
+            FormWindow* form = FormWindow::Of(m_window);
+            PostMessageW(form->Handle(), kDoAction,
+                static_cast<WPARAM>(IdOf(form->Form(), peer->Control())), 0);
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE put_accValue(VARIANT child, BSTR value) override
+        {
+            return m_system ? m_system->put_accValue(child, value) : kGone;
+        }
+
+    private:
+        // The node of the control whose window this is, while it lives.
+        Node* Self(const VARIANT& child) const
+        {
+            if (child.vt != VT_I4 || child.lVal != CHILDID_SELF)
+                return nullptr;
+            ChildPeer* peer = IsWindow(m_window) ? ChildPeer::Of(m_window) : nullptr;
+            return peer ? Reporter().NodeFor(peer->Control()) : nullptr;
+        }
+    };
+
+    // The form's client area: every control of the form is a child, numbered from 1 in the
+    // form's order; a drawn one is a simple element, a windowed one its window's object.
+    class FormObject final : public Object {
+    public:
+        explicit FormObject(HWND window)
+            : Object(window)
+        {
+        }
+        ~FormObject() override
+        {
+            if (m_system)
+                m_system->Release();
+        }
+
+        HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override
+        {
+            return m_system ? m_system->get_accParent(parent) : kGone;
+        }
+        HRESULT STDMETHODCALLTYPE get_accChildCount(long* count) override
+        {
+            *count = 0;
+            TForm* form = Form();
+            if (!form)
+                return kGone;
+            *count = static_cast<long>(form->Controls().size());
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE get_accChild(VARIANT id, IDispatch** child) override
+        {
+            *child = nullptr;
+            TForm* form = Form();
+            if (!form)
+                return kGone;
+            TControl* control = id.vt == VT_I4 ? ControlAt(*form, id.lVal) : nullptr;
+            if (!control)
+                return E_INVALIDARG;
+            HWND window = WindowOf(*control);
+            if (!window)
+                return S_FALSE; // a simple element: asked through this object
+            return Load().accessibleObjectFromWindow(
+                window, OBJID_CLIENT, kIDispatch, reinterpret_cast<void**>(child));
+        }
+        HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* out) override
+        {
+            *out = nullptr;
+            Node* node = NodeOf(child);
+            if (!node)
+                return Missing();
+            const std::string name = node->Name();
+            if (name.empty())
+                return S_FALSE;
+            *out = String(name);
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* out) override
+        {
+            *out = nullptr;
+            Node* node = NodeOf(child);
+            if (!node)
+                return Missing();
+            if (node->GetRole() != Role::Entry)
+                return S_FALSE;
+            *out = String(node->Text());
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override
+        {
+            Node* node = NodeOf(child);
+            if (!node)
+                return Missing();
+            role->vt = VT_I4;
+            role->lVal = RoleOf(node->GetRole());
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override
+        {
+            Node* node = NodeOf(child);
+            if (!node)
+                return Missing();
+            state->vt = VT_I4;
+            state->lVal = StatesOf(*node);
+            if (IsSelf(child)) {
+                state->lVal &= ~STATE_SYSTEM_INVISIBLE;
+                if (!IsWindowVisible(m_window))
+                    state->lVal |= STATE_SYSTEM_INVISIBLE;
+                if (GetFocus() == m_window)
+                    state->lVal |= STATE_SYSTEM_FOCUSED;
+            }
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT child, BSTR* out) override
+        {
+            *out = nullptr;
+            Node* node = NodeOf(child);
+            if (!node)
+                return Missing();
+            const std::string shortcut = Shortcut(*node);
+            if (shortcut.empty())
+                return S_FALSE;
+            *out = String(shortcut);
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* focus) override
+        {
+            focus->vt = VT_EMPTY;
+            TForm* form = Form();
+            if (!form)
+                return kGone;
+            HWND focused = GetFocus();
+            if (focused == m_window) {
+                focus->vt = VT_I4;
+                focus->lVal = CHILDID_SELF;
+            } else if (focused && IsChild(m_window, focused)) {
+                IDispatch* object = nullptr;
+                if (SUCCEEDED(Load().accessibleObjectFromWindow(
+                        focused, OBJID_CLIENT, kIDispatch, reinterpret_cast<void**>(&object)))) {
+                    focus->vt = VT_DISPATCH;
+                    focus->pdispVal = object;
+                }
+            }
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* selection) override
+        {
+            selection->vt = VT_EMPTY;
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* out) override
+        {
+            *out = nullptr;
+            Node* node = NodeOf(child);
+            if (!node)
+                return Missing();
+            const std::string action = DefaultAction(*node);
+            if (action.empty())
+                return S_FALSE;
+            *out = String(action);
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE accSelect(long flags, VARIANT child) override
+        {
+            if (IsSelf(child))
+                return m_system ? m_system->accSelect(flags, child) : kGone;
+            Node* node = NodeOf(child);
+            if (!node)
+                return Missing();
+            if (flags != SELFLAG_TAKEFOCUS)
+                return E_INVALIDARG;
+            node->Focus();
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE accLocation(
+            long* x, long* y, long* width, long* height, VARIANT child) override
+        {
+            if (IsSelf(child))
+                return m_system ? m_system->accLocation(x, y, width, height, child) : kGone;
+            Node* node = NodeOf(child);
+            if (!node)
+                return Missing();
+            const ::accessibility::Rect r = node->Bounds();
+            *x = r.x;
+            *y = r.y;
+            *width = r.width;
+            *height = r.height;
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE accNavigate(long direction, VARIANT start, VARIANT* end) override
+        {
+            end->vt = VT_EMPTY;
+            TForm* form = Form();
+            if (!form)
+                return kGone;
+            const long count = static_cast<long>(form->Controls().size());
+            long to = 0;
+            if (IsSelf(start)) {
+                if (direction == NAVDIR_FIRSTCHILD)
+                    to = 1;
+                else if (direction == NAVDIR_LASTCHILD)
+                    to = count;
+                else
+                    return m_system ? m_system->accNavigate(direction, start, end) : kGone;
+            } else if (start.vt == VT_I4 && start.lVal >= 1 && start.lVal <= count) {
+                if (direction == NAVDIR_NEXT)
+                    to = start.lVal + 1;
+                else if (direction == NAVDIR_PREVIOUS)
+                    to = start.lVal - 1;
+                else
+                    return E_NOTIMPL;
+            } else {
+                return E_INVALIDARG;
+            }
+            if (to < 1 || to > count || count == 0)
+                return S_FALSE;
+            end->vt = VT_I4;
+            end->lVal = to;
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE accHitTest(long x, long y, VARIANT* child) override
+        {
+            child->vt = VT_EMPTY;
+            TForm* form = Form();
+            if (!form)
+                return kGone;
+            const TRect client = form->Peer().ScreenBounds();
+            const long cx = x - client.left, cy = y - client.top;
+            if (cx < 0 || cy < 0 || cx >= client.width || cy >= client.height)
+                return S_FALSE;
+            child->vt = VT_I4;
+            child->lVal = CHILDID_SELF;
+            const auto& controls = form->Controls();
+            for (std::size_t i = controls.size(); i-- > 0;) {
+                const TControl& c = *controls[i];
+                if (c.Visible() && cx >= c.Left() && cx < c.Left() + c.Width() && cy >= c.Top()
+                    && cy < c.Top() + c.Height()) {
+                    child->lVal = static_cast<long>(i + 1);
+                    break;
+                }
+            }
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override
+        {
+            Node* node = NodeOf(child);
+            if (!node)
+                return Missing();
+            if (IsSelf(child) || DefaultAction(*node).empty())
+                return DISP_E_MEMBERNOTFOUND;
+            // After the client has its answer: the click may open a modal box.
+            PostMessageW(m_window, kDoAction, static_cast<WPARAM>(child.lVal), 0);
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE put_accValue(VARIANT, BSTR) override { return E_NOTIMPL; }
+
+    private:
+        static bool IsSelf(const VARIANT& child)
+        {
+            return child.vt == VT_I4 && child.lVal == CHILDID_SELF;
+        }
+        TForm* Form() const
+        {
+            FormWindow* window = IsWindow(m_window) ? FormWindow::Of(m_window) : nullptr;
+            return window && window->Handle() == m_window ? &window->Form() : nullptr;
+        }
+        Node* NodeOf(const VARIANT& child) const
+        {
+            TForm* form = Form();
+            if (!form || child.vt != VT_I4)
+                return nullptr;
+            if (child.lVal == CHILDID_SELF)
+                return Reporter().NodeFor(*form);
+            TControl* control = ControlAt(*form, child.lVal);
+            return control ? Reporter().NodeFor(*control) : nullptr;
+        }
+        HRESULT Missing() const { return Form() ? E_INVALIDARG : kGone; }
+    };
+
+    LRESULT Answer(Object* object, WPARAM flags)
+    {
+        const LRESULT result = Load().lresultFromObject(kIAccessible, flags, object);
+        object->Release();
+        return result > 0 ? result : 0;
+    }
+
+    // The layer's changes as WinEvents: on the form's window with the control's child id for a
+    // drawn control, on the control's own window for a windowed one.
+    class EventSink final : public ::accessibility::Sink {
+    public:
+        void Pump() override { }
+        bool Key(const ::accessibility::KeyEvent&) override { return false; }
+        void Shown(Node& node) override { Notify(node, EVENT_OBJECT_SHOW, true); }
+        void Gone(Node& node) override { Notify(node, EVENT_OBJECT_HIDE, true); }
+        void NameChanged(Node& node) override { Notify(node, EVENT_OBJECT_NAMECHANGE, false); }
+        void TextChanged(Node& node, const std::string&) override
+        {
+            switch (node.GetRole()) {
+            case Role::Label:
+                Notify(node, EVENT_OBJECT_NAMECHANGE, false);
+                break;
+            case Role::Entry:
+                Notify(node, EVENT_OBJECT_VALUECHANGE, false);
+                break;
+            default:
+                break; // a message line is announced once its handler has finished
+            }
+        }
+        void CaretMoved(Node&, bool) override { }
+        void BoundsChanged(Node& node) override { Notify(node, EVENT_OBJECT_LOCATIONCHANGE, true); }
+        void FocusMoved() override { }
+        // Said when the handler that wrote it has finished, also when the text stayed the same.
+        void Announce(Node& node) override
+        {
+            FormWindow* window = nullptr;
+            if (const long id = Find(node, window))
+                PostMessageW(window->Handle(), kAnnounce, static_cast<WPARAM>(id), 0);
+        }
+        void Stop() override { }
+
+    private:
+        // The child id of the control behind a node, and its form's window; 0 for windows.
+        static long Find(const Node& node, FormWindow*& window)
+        {
+            if (!node.Parent())
+                return 0;
+            for (FormWindow* form : FormWindow::All()) {
+                const auto& controls = form->Form().Controls();
+                for (std::size_t i = 0; i < controls.size(); ++i)
+                    if (controls[i] && Reporter().NodeFor(*controls[i]) == &node) {
+                        window = form;
+                        return static_cast<long>(i + 1);
+                    }
+            }
+            return 0;
+        }
+        static void Notify(Node& node, DWORD event, bool drawnOnly)
+        {
+            FormWindow* window = nullptr;
+            const long id = Find(node, window);
+            if (!id)
+                return;
+            const TControl* control = ControlAt(window->Form(), id);
+            if (HWND own = WindowOf(*control)) {
+                if (!drawnOnly)
+                    NotifyWinEvent(event, own, OBJID_CLIENT, CHILDID_SELF);
+                return;
+            }
+            NotifyWinEvent(event, window->Handle(), OBJID_CLIENT, id);
+        }
+    };
+
+    EventSink g_sink;
+
+} // namespace
+
+void Start() { Reporter().Connect(&g_sink); }
+
+void Stop()
+{
+    if (Reporter().Connected() == &g_sink)
+        Reporter().Connect(nullptr);
+}
+
+LRESULT AnswerForForm(HWND form, WPARAM flags, LPARAM object)
+{
+    if (static_cast<LONG>(object) != OBJID_CLIENT || !Load().ready)
+        return 0;
+    return Answer(new FormObject(form), flags);
+}
+
+LRESULT AnswerForControl(HWND control, WPARAM flags, LPARAM object)
+{
+    if (static_cast<LONG>(object) != OBJID_CLIENT || !Load().ready || !ChildPeer::Of(control))
+        return 0;
+    return Answer(new ControlObject(control), flags);
+}
+
+void Posted(HWND form, UINT message, WPARAM w)
+{
+    FormWindow* window = FormWindow::Of(form);
+    if (!window || window->Handle() != form)
+        return;
+    TControl* control = ControlAt(window->Form(), static_cast<long>(w));
+    if (!control)
+        return;
+    if (message == kAnnounce) {
+        NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, form, OBJID_CLIENT, static_cast<LONG>(w));
+    } else if (message == kDoAction) {
+        Reporter().NodeFor(*control)->DoAction();
+    }
+}
+
+} // namespace win32::accessibility
