@@ -15,10 +15,13 @@
 set(QUILLARK_TOOLKIT_VERSION 1.3.8)
 option(QUILLARK_STATIC_TOOLKIT "Link FLTK's static library" ON)
 find_path(FLTK_INCLUDE_DIR FL/Fl.H REQUIRED)
+# Each kind has a cache entry of its own, so a build folder that changes the option finds anew.
 if(QUILLARK_STATIC_TOOLKIT)
-    find_library(FLTK_LIBRARY NAMES libfltk.a REQUIRED)
+    find_library(FLTK_STATIC_LIBRARY NAMES libfltk.a REQUIRED)
+    set(FLTK_LIBRARY ${FLTK_STATIC_LIBRARY})
 else()
-    find_library(FLTK_LIBRARY fltk REQUIRED)
+    find_library(FLTK_SHARED_LIBRARY fltk REQUIRED)
+    set(FLTK_LIBRARY ${FLTK_SHARED_LIBRARY})
 endif()
 
 file(STRINGS ${FLTK_INCLUDE_DIR}/FL/Enumerations.H version_lines
