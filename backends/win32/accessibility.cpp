@@ -676,7 +676,7 @@ namespace {
         void Shown(Node& node) override { Notify(node, EVENT_OBJECT_SHOW, true); }
         void Gone(Node& node) override { Notify(node, EVENT_OBJECT_HIDE, true); }
         void NameChanged(Node& node) override { Notify(node, EVENT_OBJECT_NAMECHANGE, false); }
-        void TextChanged(Node& node, const std::string&) override
+        void TextChanged(Node& node, const std::string&, ::accessibility::Span) override
         {
             switch (node.GetRole()) {
             case Role::Label:
@@ -689,16 +689,31 @@ namespace {
                 break; // a message line is announced once its handler has finished
             }
         }
+        void StatesChanged(Node& node, unsigned) override
+        {
+            Notify(node, EVENT_OBJECT_STATECHANGE, false);
+        }
         void CaretMoved(Node&, bool) override { }
         void BoundsChanged(Node& node) override { Notify(node, EVENT_OBJECT_LOCATIONCHANGE, true); }
         void FocusMoved() override { }
-        // Said when the handler that wrote it has finished, also when the text stayed the same.
-        void Announce(Node& node) override
+        // What a handler wrote, told once it has finished: MSAA has no event that carries words,
+        // so each message line whose text the news holds (also when it stayed the same) is told
+        // as renamed, and a screen reader reads it out.
+        void Announce(Node& window, const std::string& news) override
         {
-            FormWindow* window = nullptr;
-            if (const long id = Find(node, window))
-                PostMessageW(window->Handle(), kAnnounce, static_cast<WPARAM>(id), 0);
+            for (FormWindow* form : FormWindow::All()) {
+                if (Reporter().NodeFor(form->Form()) != &window)
+                    continue;
+                const auto& controls = form->Form().Controls();
+                for (std::size_t i = 0; i < controls.size(); ++i) {
+                    Node* node = controls[i] ? Reporter().NodeFor(*controls[i]) : nullptr;
+                    if (node && node->GetRole() == Role::MessageLine && !node->Text().empty()
+                        && news.find(node->Text()) != std::string::npos)
+                        PostMessageW(form->Handle(), kAnnounce, static_cast<WPARAM>(i + 1), 0);
+                }
+            }
         }
+        void Rejoin() override { }
         void Stop() override { }
 
     private:
