@@ -482,7 +482,6 @@ class ScreenReader(unittest.TestCase):
             ("Enter your value here", "static text", "", ""),
             ("Number of tries", "static text", "", ""),
             ("White circle", "graphic", "", ""),
-            ("", "static text", "", ""),  # the comment line, empty at start
             ("by the Quillark team", "static text", "", ""),
             ("Number of tries", "text", "0", ""),
             ("Enter your value here", "text", "", ""),
@@ -490,6 +489,10 @@ class ScreenReader(unittest.TestCase):
             ("Play again", "push button", "", "Alt+P"),
             ("Close", "push button", "", "Alt+C"),
         ])
+        # The comment line, empty at start, is there but shows nothing.
+        hidden = [e["name"] for e in game.probe.elements
+                  if "invisible" in e["state"] and e["role"] == "static text"]
+        self.assertEqual(hidden, [""])
         self.assertIn(" default", game.element("OK")["state"])
         self.assertNotIn(" default", game.element("Play again")["state"])
         # The fields are the same objects as their windows, named after their captions.
