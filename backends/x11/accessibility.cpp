@@ -27,7 +27,9 @@
 #include <system_error>
 #include <utility>
 
-// The toolkit selects the root window's property changes when it opens the display.
+// The toolkit selects the root window's property changes when it opens the display. From
+// FLTK 1.4 on the public route is to add PropertyChangeMask to the root's event mask and read
+// the changes through Fl::add_system_handler().
 QUILLARK_TOOLKIT_INTERNAL("The root window's PropertyChangeMask in backends/x11/accessibility.cpp");
 
 namespace x11::accessibility {

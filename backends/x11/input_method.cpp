@@ -22,6 +22,8 @@
 // The toolkit reads every key through the input context in this global, declared in no header,
 // whenever it is set. With no input method of its own, the toolkit never replaces or destroys
 // the context; it only clears the global when it tries to open its input method again.
+// From FLTK 1.4 on the public route is Fl::disable_im(), which keeps the toolkit's own input
+// method closed, and the program's context given the keys from an Fl::add_system_handler().
 QUILLARK_TOOLKIT_INTERNAL("The input context fl_xim_ic in backends/x11/input_method.cpp");
 extern XIC fl_xim_ic;
 
