@@ -182,7 +182,11 @@ namespace {
     // IUnknown and IDispatch, shared by both objects; IDispatch's late binding is not offered.
     class Object : public IAccessible {
     public:
-        virtual ~Object() = default;
+        virtual ~Object()
+        {
+            if (m_system)
+                m_system->Release();
+        }
         HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** out) override
         {
             if (!out)
@@ -233,6 +237,10 @@ namespace {
             return Nothing(file);
         }
         HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override
+        {
+            return m_system ? m_system->get_accParent(parent) : kGone;
+        }
 
     protected:
         // The system's own object for the same window, which knows its place, parent and
@@ -257,16 +265,6 @@ namespace {
         explicit ControlObject(HWND window)
             : Object(window)
         {
-        }
-        ~ControlObject() override
-        {
-            if (m_system)
-                m_system->Release();
-        }
-
-        HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override
-        {
-            return m_system ? m_system->get_accParent(parent) : kGone;
         }
         HRESULT STDMETHODCALLTYPE get_accChildCount(long* count) override
         {
@@ -411,16 +409,6 @@ namespace {
         explicit FormObject(HWND window)
             : Object(window)
         {
-        }
-        ~FormObject() override
-        {
-            if (m_system)
-                m_system->Release();
-        }
-
-        HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override
-        {
-            return m_system ? m_system->get_accParent(parent) : kGone;
         }
         HRESULT STDMETHODCALLTYPE get_accChildCount(long* count) override
         {

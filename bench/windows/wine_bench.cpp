@@ -12,6 +12,7 @@
 // coordinates (the client area sits inside the frame's borders). In the last counted run the
 // program then idles for 5 s while its own process (all threads) and the session's wineserver
 // are watched. Alt+F4 closes it; a run whose program does not end with exit code 0 fails.
+#include "../painted.h"
 #include "../process.h"
 #include "../watch.h"
 
@@ -50,14 +51,6 @@ constexpr Nanos kCloseTimeout = 10000 * kMillisecond;
 constexpr int kIdleSeconds = 5;
 constexpr int kClientWidth = 433;
 constexpr int kClientHeight = 225;
-// Texts every complete paint shows, in client coordinates (as bench/bench.cpp probes them).
-constexpr Rect kTextProbes[] = {
-    { 64, 24, 200, 20 }, // heading
-    { 80, 112, 100, 14 }, // "Enter your value here"
-    { 296, 112, 70, 14 }, // "Number of tries"
-    { 68, 172, 65, 17 }, // "OK", inside the button's border
-};
-constexpr int kMinTextInk = 6;
 
 struct Subject {
     std::string label;
