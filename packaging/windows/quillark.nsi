@@ -62,9 +62,30 @@ Section "Quillark"
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" ${SIZE_KB}
 SectionEnd
 
+; The program goes first: while it runs (or for a moment after it closes, when a virus scanner
+; may still hold the file) Windows keeps it, and then nothing else is removed either, so that
+; the entry in the installed-programs list still leads back here. A silent uninstall waits five
+; seconds and gives up with exit code 2; otherwise the player is asked to close the game.
 Section "Uninstall"
+    StrCpy $0 0
+    remove_program:
+        ClearErrors
+        Delete "$INSTDIR\quillark.exe"
+        IfErrors 0 program_removed
+        IntOp $0 $0 + 1
+        IntCmp $0 20 program_running 0 program_running
+        Sleep 250
+        Goto remove_program
+    program_running:
+        MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+            "Quillark is still running. Close it, then choose Retry." /SD IDCANCEL IDCANCEL give_up
+        StrCpy $0 0
+        Goto remove_program
+    give_up:
+        SetErrorLevel 2
+        Abort "Quillark is still running: nothing was removed."
+    program_removed:
     Delete "$SMPROGRAMS\Quillark.lnk"
-    Delete "$INSTDIR\quillark.exe"
     Delete "$INSTDIR\README.txt"
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
