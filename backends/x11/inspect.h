@@ -1,5 +1,5 @@
-// The toolkit's widgets behind the layer's windows and controls, for the backend and for the
-// tests that drive them.
+// The FLTK widget that realises a window or a control. The X11 backend finds its widgets through
+// these, and the X11 window tests use them to reach what they drive and read.
 #pragma once
 
 class Fl_Widget;
