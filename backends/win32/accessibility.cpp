@@ -179,7 +179,8 @@ namespace {
         return child ? child->Window() : nullptr;
     }
 
-    // IUnknown and IDispatch, shared by both objects; IDispatch's late binding is not offered.
+    // What both objects share: IUnknown and IDispatch (whose late binding is not offered), and
+    // what a child id's node says of its name, value, role, states, shortcut and action.
     class Object : public IAccessible {
     public:
         virtual ~Object()
@@ -241,8 +242,60 @@ namespace {
         {
             return m_system ? m_system->get_accParent(parent) : kGone;
         }
+        HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* selection) override
+        {
+            selection->vt = VT_EMPTY;
+            return S_OK;
+        }
+
+        // What the layer's node says, for a child id this object knows.
+        HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* out) override
+        {
+            return Words(child, out, [](const Node& node) { return node.Name(); });
+        }
+        HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* out) override
+        {
+            *out = nullptr;
+            Node* node = NodeOf(child);
+            if (!node)
+                return Missing();
+            if (node->GetRole() != Role::Entry)
+                return S_FALSE;
+            *out = String(node->Text()); // an empty field's value is an empty string
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT child, BSTR* out) override
+        {
+            return Words(child, out, Shortcut);
+        }
+        HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* out) override
+        {
+            return Words(child, out, DefaultAction);
+        }
+        HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override
+        {
+            Node* node = NodeOf(child);
+            if (!node)
+                return Missing();
+            role->vt = VT_I4;
+            role->lVal = RoleOf(node->GetRole());
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override
+        {
+            Node* node = NodeOf(child);
+            if (!node)
+                return Missing();
+            state->vt = VT_I4;
+            state->lVal = StatesOf(*node);
+            return S_OK;
+        }
 
     protected:
+        // The layer's node that a child id names, while it lives, and the answer when none does.
+        virtual Node* NodeOf(const VARIANT& child) const = 0;
+        virtual HRESULT Missing() const = 0;
+
         // The system's own object for the same window, which knows its place, parent and
         // neighbours.
         explicit Object(HWND window)
@@ -255,6 +308,20 @@ namespace {
         IAccessible* m_system = nullptr;
 
     private:
+        // A string from the node: nothing (S_FALSE) when it is empty.
+        template <class Read> HRESULT Words(const VARIANT& child, BSTR* out, Read read) const
+        {
+            *out = nullptr;
+            Node* node = NodeOf(child);
+            if (!node)
+                return Missing();
+            const std::string words = read(*node);
+            if (words.empty())
+                return S_FALSE;
+            *out = String(words);
+            return S_OK;
+        }
+
         ULONG m_references = 1;
     };
 
@@ -276,59 +343,6 @@ namespace {
             *child = nullptr;
             return E_INVALIDARG;
         }
-        HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* out) override
-        {
-            *out = nullptr;
-            Node* node = Self(child);
-            if (!node)
-                return kGone;
-            const std::string name = node->Name();
-            if (name.empty())
-                return S_FALSE;
-            *out = String(name);
-            return S_OK;
-        }
-        HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* out) override
-        {
-            *out = nullptr;
-            Node* node = Self(child);
-            if (!node)
-                return kGone;
-            if (node->GetRole() != Role::Entry)
-                return S_FALSE;
-            *out = String(node->Text());
-            return S_OK;
-        }
-        HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override
-        {
-            Node* node = Self(child);
-            if (!node)
-                return kGone;
-            role->vt = VT_I4;
-            role->lVal = RoleOf(node->GetRole());
-            return S_OK;
-        }
-        HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override
-        {
-            Node* node = Self(child);
-            if (!node)
-                return kGone;
-            state->vt = VT_I4;
-            state->lVal = StatesOf(*node);
-            return S_OK;
-        }
-        HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT child, BSTR* out) override
-        {
-            *out = nullptr;
-            Node* node = Self(child);
-            if (!node)
-                return kGone;
-            const std::string shortcut = Shortcut(*node);
-            if (shortcut.empty())
-                return S_FALSE;
-            *out = String(shortcut);
-            return S_OK;
-        }
         HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* focus) override
         {
             focus->vt = VT_EMPTY;
@@ -336,23 +350,6 @@ namespace {
                 focus->vt = VT_I4;
                 focus->lVal = CHILDID_SELF;
             }
-            return S_OK;
-        }
-        HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* selection) override
-        {
-            selection->vt = VT_EMPTY;
-            return S_OK;
-        }
-        HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* out) override
-        {
-            *out = nullptr;
-            Node* node = Self(child);
-            if (!node)
-                return kGone;
-            const std::string action = DefaultAction(*node);
-            if (action.empty())
-                return S_FALSE;
-            *out = String(action);
             return S_OK;
         }
         HRESULT STDMETHODCALLTYPE accSelect(long flags, VARIANT child) override
@@ -374,7 +371,7 @@ namespace {
         }
         HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override
         {
-            Node* node = Self(child);
+            Node* node = NodeOf(child);
             if (!node)
                 return kGone;
             if (DefaultAction(*node).empty())
@@ -393,13 +390,14 @@ namespace {
 
     private:
         // The node of the control whose window this is, while it lives.
-        Node* Self(const VARIANT& child) const
+        Node* NodeOf(const VARIANT& child) const override
         {
             if (child.vt != VT_I4 || child.lVal != CHILDID_SELF)
                 return nullptr;
             ChildPeer* peer = IsWindow(m_window) ? ChildPeer::Of(m_window) : nullptr;
             return peer ? Reporter().NodeFor(peer->Control()) : nullptr;
         }
+        HRESULT Missing() const override { return kGone; }
     };
 
     // The form's client area: every control of the form is a child, numbered from 1 in the
@@ -434,65 +432,17 @@ namespace {
             return Load().accessibleObjectFromWindow(
                 window, OBJID_CLIENT, kIDispatch, reinterpret_cast<void**>(child));
         }
-        HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* out) override
-        {
-            *out = nullptr;
-            Node* node = NodeOf(child);
-            if (!node)
-                return Missing();
-            const std::string name = node->Name();
-            if (name.empty())
-                return S_FALSE;
-            *out = String(name);
-            return S_OK;
-        }
-        HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* out) override
-        {
-            *out = nullptr;
-            Node* node = NodeOf(child);
-            if (!node)
-                return Missing();
-            if (node->GetRole() != Role::Entry)
-                return S_FALSE;
-            *out = String(node->Text());
-            return S_OK;
-        }
-        HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override
-        {
-            Node* node = NodeOf(child);
-            if (!node)
-                return Missing();
-            role->vt = VT_I4;
-            role->lVal = RoleOf(node->GetRole());
-            return S_OK;
-        }
         HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override
         {
-            Node* node = NodeOf(child);
-            if (!node)
-                return Missing();
-            state->vt = VT_I4;
-            state->lVal = StatesOf(*node);
-            if (IsSelf(child)) {
+            const HRESULT result = Object::get_accState(child, state);
+            if (result == S_OK && IsSelf(child)) {
                 state->lVal &= ~STATE_SYSTEM_INVISIBLE;
                 if (!IsWindowVisible(m_window))
                     state->lVal |= STATE_SYSTEM_INVISIBLE;
                 if (GetFocus() == m_window)
                     state->lVal |= STATE_SYSTEM_FOCUSED;
             }
-            return S_OK;
-        }
-        HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT child, BSTR* out) override
-        {
-            *out = nullptr;
-            Node* node = NodeOf(child);
-            if (!node)
-                return Missing();
-            const std::string shortcut = Shortcut(*node);
-            if (shortcut.empty())
-                return S_FALSE;
-            *out = String(shortcut);
-            return S_OK;
+            return result;
         }
         HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* focus) override
         {
@@ -512,23 +462,6 @@ namespace {
                     focus->pdispVal = object;
                 }
             }
-            return S_OK;
-        }
-        HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* selection) override
-        {
-            selection->vt = VT_EMPTY;
-            return S_OK;
-        }
-        HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* out) override
-        {
-            *out = nullptr;
-            Node* node = NodeOf(child);
-            if (!node)
-                return Missing();
-            const std::string action = DefaultAction(*node);
-            if (action.empty())
-                return S_FALSE;
-            *out = String(action);
             return S_OK;
         }
         HRESULT STDMETHODCALLTYPE accSelect(long flags, VARIANT child) override
@@ -635,7 +568,7 @@ namespace {
             FormWindow* window = IsWindow(m_window) ? FormWindow::Of(m_window) : nullptr;
             return window && window->Handle() == m_window ? &window->Form() : nullptr;
         }
-        Node* NodeOf(const VARIANT& child) const
+        Node* NodeOf(const VARIANT& child) const override
         {
             TForm* form = Form();
             if (!form || child.vt != VT_I4)
@@ -645,7 +578,7 @@ namespace {
             TControl* control = ControlAt(*form, child.lVal);
             return control ? Reporter().NodeFor(*control) : nullptr;
         }
-        HRESULT Missing() const { return Form() ? E_INVALIDARG : kGone; }
+        HRESULT Missing() const override { return Form() ? E_INVALIDARG : kGone; }
     };
 
     LRESULT Answer(Object* object, WPARAM flags)
