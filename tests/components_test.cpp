@@ -1,9 +1,6 @@
 // The component layer and the game on a platform with no screen: the rules that every platform
 // shares, checked without a display and without any toolkit linked in.
-#include "components/application.h"
-#include "quillark/quillark.h"
-#include "rng/rng.h"
-#include "tests/support/fake_platform.h"
+#include "tests/support/headless_game.h"
 
 #include <gtest/gtest.h>
 
@@ -11,33 +8,7 @@
 
 namespace {
 
-// Seeds with 1700000000: the first round's answer is 21.
-LocalTime PinnedClock() { return { 2023, 11, 14, 17, 13, 20 }; }
-
-class Headless : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        fake::Screen() = {};
-        Application->Initialize();
-        SetLocalTimeSource(PinnedClock);
-        Application->CreateForm(Form1);
-        Form1->Show();
-    }
-    void TearDown() override
-    {
-        Application->ReleaseForms();
-        Form1 = nullptr;
-        SetLocalTimeSource(nullptr);
-    }
-
-    static void Guess(const std::string& text)
-    {
-        Form1->guess->SelectAll();
-        fake::Type(*Form1->guess, text);
-        fake::Key(KeyStroke::Enter);
-    }
-};
+using Headless = HeadlessGame;
 
 TEST_F(Headless, ARoundIsPlayedThroughTheLayerAlone)
 {

@@ -1,10 +1,7 @@
 // What a screen reader is told of the game, on a platform with no screen: each event's news in
 // the game's words, an edit as the player made it, and a message line that shows nothing while
 // empty. A sink in place of the accessibility module records what the layer tells it.
-#include "components/application.h"
-#include "quillark/quillark.h"
-#include "rng/rng.h"
-#include "tests/support/fake_platform.h"
+#include "tests/support/headless_game.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +12,6 @@
 namespace {
 
 using accessibility::Node;
-
-// Seeds with 1700000000: the first round's answer is 21.
-LocalTime PinnedClock() { return { 2023, 11, 14, 17, 13, 20 }; }
 
 struct Recorder final : accessibility::Sink {
     void Pump() override { }
@@ -53,34 +47,20 @@ struct Recorder final : accessibility::Sink {
     std::vector<std::pair<Node*, std::string>> news;
 };
 
-class Told : public testing::Test {
+class Told : public HeadlessGame {
 protected:
     void SetUp() override
     {
-        fake::Screen() = {};
-        Application->Initialize();
-        SetLocalTimeSource(PinnedClock);
-        Application->CreateForm(Form1);
-        Form1->Show();
+        HeadlessGame::SetUp();
         Application->Accessibility().Connect(&m_told);
     }
     void TearDown() override
     {
         Application->Accessibility().Connect(nullptr);
-        Application->ReleaseForms();
-        Form1 = nullptr;
-        SetLocalTimeSource(nullptr);
+        HeadlessGame::TearDown();
     }
 
     static Node* NodeOf(TControl& control) { return Application->Accessibility().NodeFor(control); }
-
-    // Plays a guess as a player does: selects the field's text, types over it, presses Enter.
-    static void Guess(const std::string& text)
-    {
-        Form1->guess->SelectAll();
-        fake::Type(*Form1->guess, text);
-        fake::Key(KeyStroke::Enter);
-    }
 
     // What the window's news said since the last call.
     std::vector<std::string> Heard()
