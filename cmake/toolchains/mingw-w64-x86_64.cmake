@@ -1,17 +1,5 @@
-# Cross build for 64-bit Windows with Debian's mingw-w64 (the -posix flavour: std::thread and
-# std::mutex, which googletest needs). Use:
+# Cross build for 64-bit Windows with Debian's mingw-w64. Use:
 #   cmake -S . -B build-win64 --toolchain cmake/toolchains/mingw-w64-x86_64.cmake
-set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR AMD64)
-
 set(QUILLARK_MINGW_TRIPLET x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${QUILLARK_MINGW_TRIPLET}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${QUILLARK_MINGW_TRIPLET}-g++-posix)
-set(CMAKE_RC_COMPILER ${QUILLARK_MINGW_TRIPLET}-windres)
-
-# Headers and libraries come from the mingw-w64 sysroot only; programs from the build machine.
-set(CMAKE_FIND_ROOT_PATH /usr/${QUILLARK_MINGW_TRIPLET})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)
