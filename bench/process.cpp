@@ -135,28 +135,6 @@ bool HasMapped(pid_t pid, const std::string& fileName)
 
 long long PeakRssKiB(pid_t pid) { return StatusField(ProcPath(pid, "status"), "VmHWM"); }
 
-Footprint ReadFootprint(pid_t pid)
-{
-    Footprint footprint;
-    std::error_code error;
-    const std::string executable = std::filesystem::read_symlink(ProcPath(pid, "exe"), error);
-    footprint.executableBytes = FileSize(executable);
-    std::set<std::string> libraries;
-    std::ifstream maps(ProcPath(pid, "maps"));
-    std::string line;
-    while (std::getline(maps, line)) {
-        std::istringstream fields(line);
-        std::string range, perms, offset, device, inode, path;
-        fields >> range >> perms >> offset >> device >> inode >> path;
-        if (!path.empty() && path != executable && IsSharedLibrary(path))
-            libraries.insert(path);
-    }
-    footprint.libraries = static_cast<int>(libraries.size());
-    for (const std::string& library : libraries)
-        footprint.libraryBytes += FileSize(library);
-    return footprint;
-}
-
 std::vector<std::string> MappedFiles(pid_t pid)
 {
     std::set<std::string> files;
@@ -170,6 +148,21 @@ std::vector<std::string> MappedFiles(pid_t pid)
             files.insert(path);
     }
     return { files.begin(), files.end() };
+}
+
+Footprint ReadFootprint(pid_t pid)
+{
+    Footprint footprint;
+    std::error_code error;
+    const std::string executable = std::filesystem::read_symlink(ProcPath(pid, "exe"), error);
+    footprint.executableBytes = FileSize(executable);
+    for (const std::string& file : MappedFiles(pid)) {
+        if (file == executable || !IsSharedLibrary(file))
+            continue;
+        ++footprint.libraries;
+        footprint.libraryBytes += FileSize(file);
+    }
+    return footprint;
 }
 
 void DropFromPageCache(const std::vector<std::string>& files)
