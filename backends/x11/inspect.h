@@ -1,5 +1,5 @@
-// The FLTK widget that realises a window or a control. The X11 backend finds its widgets through
-// these, and the X11 window tests use them to reach what they drive and read.
+// Look-ups from a TContainer or a TControl to the FLTK widget that draws it. The X11 backend
+// uses them, and so do the X11 window tests, to reach the widgets they press and read.
 #pragma once
 
 class Fl_Widget;
