@@ -58,7 +58,8 @@ class Game:
         children asked by number. A visible control without a name fails here."""
         probe = self.program.probe(TITLE, drawn_only=drawn, windows_only=not drawn)
         if probe.status != 0:
-            raise DriverError(f"the probe says {probe.status}:\n{probe.text}")
+            raise DriverError(f"the probe says {probe.status}:\n{probe.text}\n"
+                              f"{self.program.state()}")
         self.probe = probe
         return probe
 

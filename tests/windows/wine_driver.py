@@ -180,6 +180,16 @@ class WineProgram:
             owner.wait(timeout=10)
         self._log.close()
 
+    def state(self):
+        """Whether the program still runs, and the end of what it wrote: for a failure's
+        message."""
+        code = self.process.poll()
+        self._log.flush()
+        with open(self.log_path, errors="replace") as log:
+            tail = log.read()[-2000:]
+        running = "runs" if code is None else f"ended with exit code {code}"
+        return f"the program {running}; its output ends:\n{tail}"
+
     # Windows and what they hold.
 
     def probe(self, title, wait=5, allow_unnamed=False, windows_only=False, drawn_only=False):
