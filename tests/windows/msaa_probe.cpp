@@ -5,6 +5,9 @@
 //   msaa_probe.exe [--wait SECONDS] [--allow-unnamed] [--windows-only | --drawn-only]
 //                  [--events SECONDS] TITLE
 //   msaa_probe.exe [--wait SECONDS] --texts TITLE
+//   msaa_probe.exe [--wait SECONDS] --windows-only [--do CHILD] [--own-do CHILD]
+//                  [--navigate DIRECTION CHILD] [--hit X Y] [--select CHILD] [--focus]
+//                  [--selection] TITLE
 //
 // Finds the top-level window whose title is TITLE (waiting up to --wait seconds, default 5),
 // then prints one line for it, one for each of its child windows (all depths, in z-order), and
@@ -36,7 +39,27 @@
 // value, show and hide event with what the object's name and value are when it arrives
 // ("listening" comes first, once the listener is in place):
 //
-//   event<TAB>kind=namechange<TAB>hwnd=0x10020<TAB>child=5<TAB>name=Wrong, too small!<TAB>value=
+//   event<TAB>kind=namechange<TAB>hwnd=0x10020<TAB>object=-4<TAB>child=5<TAB>name=Wrong, too
+//       small!<TAB>value=
+//
+// The kinds are show, hide, reorder, focus, selection, statechange, locationchange, namechange,
+// descriptionchange and valuechange, from any object of the process (object=-4 is the client
+// object, OBJID_CLIENT); name and value are asked only of client and window objects.
+//
+// The requests --do, --own-do, --navigate, --hit, --select, --focus and --selection are made
+// of the window's client object, in the order given, after the lines above, as a screen reader
+// makes them, and each prints one line with its result (an HRESULT) and what it found:
+//   --do CHILD            accDoDefaultAction of the child (a button's press)
+//   --own-do CHILD        the same through the child's own object (get_accChild)
+//   --navigate DIR CHILD  accNavigate from the child (0: the object itself); DIR is next,
+//                         previous, first, last, up, down, left or right
+//   --hit X Y             accHitTest at a screen point
+//   --select CHILD        accSelect(SELFLAG_TAKEFOCUS) of the child
+//   --focus, --selection  get_accFocus, get_accSelection
+//
+//   answer<TAB>op=navigate<TAB>at=9<TAB>result=0x0<TAB>found=10
+//
+// found is a child id, "hwnd=0x..." for an object of a window of its own, or empty.
 //
 // --texts asks no MSAA at all: each child window's line then holds its text (WM_GETTEXT, which
 // crosses processes for fields too) and whether it has the keyboard focus, and the program
@@ -340,22 +363,51 @@ int DescribeElements(HWND window, bool drawnOnly)
     return status;
 }
 
-// Events of the watched process, printed as they arrive.
+// Events of the watched process, printed as they arrive, with their source: the window, the
+// object id (OBJID_CLIENT is -4) and the child id.
+const char* EventName(DWORD event)
+{
+    switch (event) {
+    case EVENT_OBJECT_SHOW:
+        return "show";
+    case EVENT_OBJECT_HIDE:
+        return "hide";
+    case EVENT_OBJECT_REORDER:
+        return "reorder";
+    case EVENT_OBJECT_FOCUS:
+        return "focus";
+    case EVENT_OBJECT_SELECTION:
+        return "selection";
+    case EVENT_OBJECT_STATECHANGE:
+        return "statechange";
+    case EVENT_OBJECT_LOCATIONCHANGE:
+        return "locationchange";
+    case EVENT_OBJECT_NAMECHANGE:
+        return "namechange";
+    case EVENT_OBJECT_DESCRIPTIONCHANGE:
+        return "descriptionchange";
+    case EVENT_OBJECT_VALUECHANGE:
+        return "valuechange";
+    default:
+        return nullptr;
+    }
+}
+
 void CALLBACK Heard(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD)
 {
-    const char* kind = event == EVENT_OBJECT_NAMECHANGE ? "namechange"
-        : event == EVENT_OBJECT_VALUECHANGE             ? "valuechange"
-        : event == EVENT_OBJECT_SHOW                    ? "show"
-        : event == EVENT_OBJECT_HIDE                    ? "hide"
-                                                        : nullptr;
-    if (!kind || object != OBJID_CLIENT)
+    const char* kind = EventName(event);
+    if (!kind)
         return;
     std::string line = std::string("event\tkind=") + kind
-        + "\thwnd=" + Hex(reinterpret_cast<UINT_PTR>(window)) + "\tchild=" + std::to_string(child);
+        + "\thwnd=" + Hex(reinterpret_cast<UINT_PTR>(window)) + "\tobject=" + std::to_string(object)
+        + "\tchild=" + std::to_string(child);
+    // Only a window's own objects are asked what they say: asking the caret's or the scroll
+    // bars' objects costs a cross-process call for each keystroke.
     IAccessible* source = nullptr;
     VARIANT id;
     VariantInit(&id);
-    if (SUCCEEDED(AccessibleObjectFromEvent(window, object, child, &source, &id)) && source) {
+    if ((object == OBJID_CLIENT || object == OBJID_WINDOW)
+        && SUCCEEDED(AccessibleObjectFromEvent(window, object, child, &source, &id)) && source) {
         BSTR text = nullptr;
         std::wstring name, value;
         if (source->get_accName(id, &text) == S_OK)
@@ -388,10 +440,107 @@ void Listen(HWND window, double seconds)
         UnhookWinEvent(hook);
 }
 
+// A request of the client object, as a screen reader makes it.
+struct Request {
+    std::wstring op;
+    long child = 0, x = 0, y = 0, direction = 0;
+};
+
+long Direction(const std::wstring& name)
+{
+    static const std::pair<const wchar_t*, long> names[] = { { L"next", NAVDIR_NEXT },
+        { L"previous", NAVDIR_PREVIOUS }, { L"first", NAVDIR_FIRSTCHILD },
+        { L"last", NAVDIR_LASTCHILD }, { L"up", NAVDIR_UP }, { L"down", NAVDIR_DOWN },
+        { L"left", NAVDIR_LEFT }, { L"right", NAVDIR_RIGHT } };
+    for (const auto& [text, value] : names)
+        if (name == text)
+            return value;
+    return 0;
+}
+
+// What a VARIANT answer names: a child id, the window of an object, or nothing.
+std::string Named(VARIANT& found)
+{
+    std::string text;
+    if (found.vt == VT_I4) {
+        text = std::to_string(found.lVal);
+    } else if (found.vt == VT_DISPATCH && found.pdispVal) {
+        IAccessible* object = nullptr;
+        HWND own = nullptr;
+        if (SUCCEEDED(found.pdispVal->QueryInterface(
+                IID_IAccessible, reinterpret_cast<void**>(&object)))
+            && object) {
+            WindowFromAccessibleObject(object, &own);
+            object->Release();
+        }
+        text = "hwnd=" + Hex(reinterpret_cast<UINT_PTR>(own));
+    }
+    VariantClear(&found);
+    return text;
+}
+
+int Make(HWND window, const Request& request)
+{
+    IAccessible* client = nullptr;
+    HRESULT hr = AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT),
+        IID_IAccessible, reinterpret_cast<void**>(&client));
+    if (FAILED(hr) || !client) {
+        Print("error\tno client object: AccessibleObjectFromWindow "
+            + Hex(static_cast<unsigned long>(hr)));
+        return 3;
+    }
+    VARIANT child;
+    VariantInit(&child);
+    child.vt = VT_I4;
+    child.lVal = request.child;
+    VARIANT found;
+    VariantInit(&found);
+    std::string line = "answer\top=" + Utf8(request.op);
+    if (request.op == L"hit")
+        line += "\tat=" + std::to_string(request.x) + "," + std::to_string(request.y);
+    else if (request.op != L"focus" && request.op != L"selection")
+        line += "\tat=" + std::to_string(request.child);
+    if (request.op == L"do") {
+        hr = client->accDoDefaultAction(child);
+    } else if (request.op == L"own-do") {
+        IDispatch* dispatch = nullptr;
+        IAccessible* own = nullptr;
+        hr = client->get_accChild(child, &dispatch);
+        if (hr == S_OK && dispatch) {
+            hr = dispatch->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&own));
+            dispatch->Release();
+        } else if (SUCCEEDED(hr)) {
+            hr = E_NOINTERFACE; // a simple element has no object of its own
+        }
+        if (own) {
+            VARIANT self;
+            VariantInit(&self);
+            self.vt = VT_I4;
+            self.lVal = CHILDID_SELF;
+            hr = own->accDoDefaultAction(self);
+            own->Release();
+        }
+    } else if (request.op == L"navigate") {
+        hr = client->accNavigate(request.direction, child, &found);
+    } else if (request.op == L"hit") {
+        hr = client->accHitTest(request.x, request.y, &found);
+    } else if (request.op == L"select") {
+        hr = client->accSelect(SELFLAG_TAKEFOCUS, child);
+    } else if (request.op == L"focus") {
+        hr = client->get_accFocus(&found);
+    } else {
+        hr = client->get_accSelection(&found);
+    }
+    Print(line + "\tresult=" + Hex(static_cast<unsigned long>(hr)) + "\tfound=" + Named(found));
+    client->Release();
+    return 0;
+}
+
 [[noreturn]] void Usage()
 {
     Print("usage: msaa_probe.exe [--wait SECONDS] [--allow-unnamed] [--windows-only | "
-          "--drawn-only | --texts] [--events SECONDS] TITLE");
+          "--drawn-only | --texts] [--events SECONDS] [--do CHILD] [--own-do CHILD] [--navigate "
+          "DIRECTION CHILD] [--hit X Y] [--select CHILD] [--focus] [--selection] TITLE");
     std::exit(64);
 }
 
@@ -403,9 +552,25 @@ int wmain(int argc, wchar_t** argv)
     bool allowUnnamed = false, windowsOnly = false, drawnOnly = false, texts = false;
     std::wstring title;
     bool haveTitle = false;
+    std::vector<Request> requests;
     for (int i = 1; i < argc; ++i) {
         const std::wstring arg = argv[i];
-        if (arg == L"--wait" && i + 1 < argc)
+        Request request;
+        request.op = arg.size() > 2 ? arg.substr(2) : arg;
+        if ((arg == L"--do" || arg == L"--own-do" || arg == L"--select") && i + 1 < argc) {
+            request.child = std::wcstol(argv[++i], nullptr, 10);
+            requests.push_back(request);
+        } else if (arg == L"--navigate" && i + 2 < argc && Direction(argv[i + 1])) {
+            request.direction = Direction(argv[++i]);
+            request.child = std::wcstol(argv[++i], nullptr, 10);
+            requests.push_back(request);
+        } else if (arg == L"--hit" && i + 2 < argc) {
+            request.x = std::wcstol(argv[++i], nullptr, 10);
+            request.y = std::wcstol(argv[++i], nullptr, 10);
+            requests.push_back(request);
+        } else if (arg == L"--focus" || arg == L"--selection") {
+            requests.push_back(request);
+        } else if (arg == L"--wait" && i + 1 < argc)
             wait = std::wcstod(argv[++i], nullptr);
         else if (arg == L"--events" && i + 1 < argc)
             events = std::wcstod(argv[++i], nullptr);
@@ -466,6 +631,8 @@ int wmain(int argc, wchar_t** argv)
         note(Describe(child));
     if (!windowsOnly)
         note(DescribeElements(window, drawnOnly));
+    for (const Request& request : requests)
+        note(Make(window, request));
     if (events > 0)
         Listen(window, events);
     CoUninitialize();

@@ -206,6 +206,19 @@ class WineProgram:
         done = run(args + [title], timeout=wait + 30, check=False)
         return Probe(done.returncode, done.stdout)
 
+    def ask(self, title, *requests):
+        """Makes requests of the window's client object as a screen reader does (the probe's
+        --do, --own-do, --navigate, --hit, --select, --focus, --selection, each with its words)
+        and returns the answers, each with op, at, result (an HRESULT) and found."""
+        args = [self.loader, self.probe_exe, "--windows-only", "--allow-unnamed"]
+        for request in requests:
+            args += [str(word) for word in request]
+        done = run(args + [title], timeout=60, check=False)
+        answers = [entry for kind, entry in parse_lines(done.stdout) if kind == "answer"]
+        if done.returncode != 0 or len(answers) != len(requests):
+            raise DriverError(f"the probe says {done.returncode}:\n{done.stdout}")
+        return answers
+
     def listen(self, title, seconds):
         """Starts the probe listening to the window's events for `seconds`; returns once it
         listens."""
