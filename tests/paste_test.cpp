@@ -14,6 +14,7 @@
 #include <X11/keysym.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -439,6 +440,141 @@ TEST_F(PasteFromOtherClients, ASecondPasteWaitsForTheFirst)
         }
         EXPECT_TRUE(owner.WaitCount("finished", 2)) << "both transfers should end";
         EXPECT_TRUE(SameText(FieldText(r.middle ? None : ownerWindow), std::string(24000, '7')));
+    }
+}
+
+// --- The edges: characters of several bytes, misaddressed answers, silence, Latin-1 ---
+
+// n copies of a character given as UTF-8.
+std::string Repeated(const std::string& character, std::size_t n)
+{
+    std::string text;
+    text.reserve(character.size() * n);
+    for (std::size_t i = 0; i < n; ++i)
+        text += character;
+    return text;
+}
+
+TEST_F(PasteFromOtherClients, AFieldFullOfCharactersOfSeveralBytesGoesInWhole)
+{
+    // The field takes 32,767 characters, which in four-byte characters are 131,068 bytes: the
+    // paste reads that much and cuts between characters, whether in one property or in pieces
+    // that split characters.
+    struct Row {
+        const char* what;
+        const char* character;
+        const char* piece; // "0": one property
+    };
+    for (const Row& r : { Row { "two bytes each, in one property", "\u00e9", "0" },
+             Row { "three bytes each, in pieces that split them", "\u20ac", "4096" },
+             Row { "four bytes each, in one property", "\U0001F600", "0" },
+             Row { "four bytes each, in pieces that split them", "\U0001F600", "999" } }) {
+        SCOPED_TRACE(r.what);
+        ASSERT_NO_FATAL_FAILURE(StartGame());
+        OtherClient owner(
+            Server(), { "own", "--text", r.character, "--repeat", "40000", "--piece", r.piece });
+        const Window ownerWindow = owner.Owner();
+        ASSERT_NE(ownerWindow, None);
+        Key(D(), 'v', WithCtrl);
+        ASSERT_TRUE(owner.WaitCount("answers", 1)) << "the game did not ask for the text";
+        // In pieces, the text is longer than the game reads: it has read enough once it took
+        // the pieces that hold four bytes for each character the field takes.
+        const long piece = std::stol(r.piece);
+        if (piece > 0) {
+            const std::size_t bytes = std::min(40000 * std::strlen(r.character), 4 * kFieldLimit);
+            EXPECT_TRUE(owner.WaitCount("pieces", static_cast<long>((bytes + piece - 1) / piece)))
+                << owner.Count("pieces") << " pieces taken";
+        }
+        EXPECT_TRUE(SameText(FieldText(ownerWindow), Repeated(r.character, kFieldLimit)));
+    }
+}
+
+TEST_F(PasteFromOtherClients, AnAnswerThatNamesAnotherRequestSelectionTargetOrPropertyIsNotRead)
+{
+    // During a paste, the owner first puts a decoy where the game looks and sends a
+    // SelectionNotify that names another requestor window (or selection, target, property):
+    // the game waits for the answer to its own request, which brings the real text.
+    for (const char* field : { "requestor", "selection", "target", "property" }) {
+        SCOPED_TRACE(field);
+        ASSERT_NO_FATAL_FAILURE(StartGame());
+        OtherClient owner(Server(), { "own", "--text", "9", "--misaddress", field });
+        const Window ownerWindow = owner.Owner();
+        ASSERT_NE(ownerWindow, None);
+        Key(D(), 'v', WithCtrl);
+        ASSERT_TRUE(owner.WaitCount("answers", 1)) << "the game did not ask for the text";
+        EXPECT_TRUE(SameText(FieldText(ownerWindow), "9"));
+    }
+}
+
+TEST_F(PasteFromOtherClients, AnOwnerIsGivenFiveSecondsOfSilenceBetweenPieces)
+{
+    // Silent after its first piece, an owner is given up five seconds later (not at the end
+    // of the whole transfer's fifteen), and the paste waiting behind it goes out then; one
+    // that pauses three seconds before each piece, nine in all, is waited for to the end.
+    using Seconds = std::chrono::duration<double>;
+    const double slowdown = Patience(1000ms).count() / 1000.0;
+    struct Row {
+        const char* what;
+        std::vector<std::string> words;
+        std::string kept;
+        Seconds atLeast, atMost; // from the first piece to the next paste's request
+    };
+    const Row rows[] = {
+        { "silent after its first piece",
+            { "own", "--size", "5000", "--piece", "1000", "--stall-after", "1" },
+            std::string(1000, '7'), Seconds(4.5), Seconds(5 + 2 * slowdown) },
+        { "three seconds before each piece",
+            { "own", "--size", "2000", "--piece", "1000", "--delay", "3" }, std::string(2000, '7'),
+            Seconds(5.5), Seconds(9 + 3 * slowdown) },
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_NO_FATAL_FAILURE(StartGame());
+        OtherClient slow(Server(), r.words);
+        ASSERT_NE(slow.Owner(), None);
+        Key(D(), 'v', WithCtrl);
+        ASSERT_TRUE(slow.WaitCount("pieces", 1, 10s));
+        const auto firstPiece = std::chrono::steady_clock::now();
+        OtherClient next(Server(), { "own", "--text", "9" });
+        const Window nextWindow = next.Owner();
+        ASSERT_NE(nextWindow, None);
+        Key(D(), 'v', WithCtrl);
+        ASSERT_TRUE(next.WaitCount("requests", 1, 20s)) << "the second paste never went out";
+        const Seconds waited = std::chrono::steady_clock::now() - firstPiece;
+        std::printf("measured: %s: the next paste went out %.2f s after the first piece\n", r.what,
+            waited.count());
+        EXPECT_GE(waited, r.atLeast);
+        EXPECT_LE(waited, r.atMost);
+        EXPECT_TRUE(SameText(FieldText(nextWindow), r.kept + "9"));
+    }
+}
+
+TEST_F(PasteFromOtherClients, AnOwnerWithOnlyLatin1IsAskedForIt)
+{
+    // It offers STRING alone and refuses UTF8_STRING: the game asks again for Latin-1, whose
+    // every byte is a character, up to the field's limit.
+    struct Row {
+        const char* what;
+        std::vector<std::string> words;
+        std::string expected;
+    };
+    const Row rows[] = {
+        { "a line",
+            { "own", "--latin1-only", "--text", "Gr\u00fc\u00dfe aus K\u00f6ln: 42 \u00bf\u00ff" },
+            "Gr\u00fc\u00dfe aus K\u00f6ln: 42 \u00bf\u00ff" },
+        { "more than the field takes, in pieces",
+            { "own", "--latin1-only", "--text", "\u00ff", "--repeat", "40000", "--piece", "4096" },
+            Repeated("\u00ff", kFieldLimit) },
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_NO_FATAL_FAILURE(StartGame());
+        OtherClient owner(Server(), r.words);
+        const Window ownerWindow = owner.Owner();
+        ASSERT_NE(ownerWindow, None);
+        Key(D(), 'v', WithCtrl);
+        ASSERT_TRUE(owner.WaitCount("answers", 1)) << "the game did not ask for Latin-1";
+        EXPECT_TRUE(SameText(FieldText(ownerWindow), r.expected));
     }
 }
 

@@ -1,19 +1,24 @@
 """Another X client that hands out text the way a well-behaved, broken or hostile selection
 owner does, for the tests of pastes into the real program.
 
-  selection_owner.py own STATUS [--selection S] [--size N] [--text T] [--piece B] [--delay S]
-                                [--endless] [--stall-after K] [--mute]
+  selection_owner.py own STATUS [--selection S] [--size N] [--text T] [--repeat R] [--piece B]
+                                [--delay S] [--endless] [--stall-after K] [--mute]
+                                [--latin1-only] [--misaddress FIELD]
       Owns the selection and answers every request for its text: in one property, or in INCR
       pieces of B bytes when B is set and the text is longer, each sent once the requestor has
       deleted the one before (after waiting --delay seconds). --endless never sends the closing
       empty piece; --stall-after K goes silent after K pieces; --mute never answers at all.
+      --latin1-only offers only STRING, the text in Latin-1, and refuses UTF8_STRING.
+      --misaddress FIELD first puts a decoy ("666") in the property asked for and sends the
+      requestor a SelectionNotify with FIELD (requestor, selection, target or property) naming
+      another window, selection, target or property; the real answer follows 0.3 s later.
   selection_owner.py unsolicited STATUS --window W [--property P] [--size N] [--incr]
                                 [--piece B]
       Asks nothing and owns nothing: puts N bytes (or an INCR announcement of them) in
       property P of window W and sends W a SelectionNotify naming it, as if W had asked for
       the clipboard; then sends a piece each time W deletes the property.
 
-The text is N copies of '7' unless --text gives it. STATUS is a file rewritten after every
+The text is N copies of '7' unless --text gives it, R times over (R copies of --text). STATUS is a file rewritten after every
 step with counts the test reads: owner (the owning window), requests, answers (requests
 answered with text), pieces (non-empty pieces sent), finished (transfers ended with their empty
 piece), sent (unsolicited notifications sent). The helper runs until it is killed."""
@@ -100,7 +105,10 @@ def own(d, args, status):
     window = root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
     selection = d.intern_atom(args.selection)
     utf8, targets, incr = (d.intern_atom(n) for n in ("UTF8_STRING", "TARGETS", "INCR"))
-    text = args.text.encode() if args.text is not None else b"7" * args.size
+    encoding = "latin-1" if args.latin1_only else "utf-8"
+    text = (args.text.encode(encoding) * args.repeat if args.text is not None
+            else b"7" * args.size)
+    offered = [Xatom.STRING] if args.latin1_only else [utf8, Xatom.STRING]
     window.set_selection_owner(selection, X.CurrentTime)
     d.sync()
     status.counts["owner"] = window.id
@@ -140,9 +148,10 @@ def own(d, args, status):
                     continue
                 prop = e.property or e.target
                 if e.target == targets:
-                    e.requestor.change_property(prop, Xatom.ATOM, 32,
-                                                [targets, utf8, Xatom.STRING])
-                elif e.target in (utf8, Xatom.STRING):
+                    e.requestor.change_property(prop, Xatom.ATOM, 32, [targets] + offered)
+                elif e.target in offered:
+                    if args.misaddress:
+                        misaddress(d, e, prop, args.misaddress, window)
                     if args.piece and (len(text) > args.piece or args.endless):
                         e.requestor.change_attributes(event_mask=X.PropertyChangeMask)
                         e.requestor.change_property(prop, incr, 32, [len(text)])
@@ -162,6 +171,20 @@ def own(d, args, status):
                 if t:
                     t.due = time.monotonic() + args.delay
         send_due()
+
+
+def misaddress(d, e, prop, field, own_window):
+    """A decoy answer: the decoy text where the requestor will look, and a SelectionNotify
+    with one field that names something else. Then a pause before the real answer."""
+    e.requestor.change_property(prop, e.target, 8, b"666")
+    fields = {"requestor": e.requestor, "selection": e.selection, "target": e.target,
+              "property": prop}
+    other = {"requestor": own_window, "selection": d.intern_atom("SECONDARY"),
+             "target": d.intern_atom("TARGETS"), "property": d.intern_atom("_DECOY")}
+    fields[field] = other[field]
+    e.requestor.send_event(event.SelectionNotify(time=e.time, **fields), event_mask=0)
+    d.sync()
+    time.sleep(0.3)
 
 
 def unsolicited(d, args, status):
@@ -195,6 +218,9 @@ def main():
     parser.add_argument("--selection", default="CLIPBOARD")
     parser.add_argument("--size", type=int, default=1)
     parser.add_argument("--text")
+    parser.add_argument("--repeat", type=int, default=1)
+    parser.add_argument("--latin1-only", action="store_true")
+    parser.add_argument("--misaddress", choices=["requestor", "selection", "target", "property"])
     parser.add_argument("--piece", type=int, default=0)
     parser.add_argument("--delay", type=float, default=0.0)
     parser.add_argument("--endless", action="store_true")
