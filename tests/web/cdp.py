@@ -284,6 +284,16 @@ class Page:
             raise ProtocolError(f"{expression[:80]}: {text}")
         return result["result"].get("value")
 
+    def exceptions(self):
+        """The page's uncaught exceptions since it loaded, as text."""
+        found = []
+        for event in list(self.browser._events):
+            if event["method"] == "Runtime.exceptionThrown" and \
+                    event.get("sessionId") == self.session:
+                details = event["params"]["exceptionDetails"]
+                found.append(details.get("exception", {}).get("description") or details["text"])
+        return found
+
     def wait_for(self, expression, timeout=5, what=None):
         """Polls a JavaScript expression until it is true (each poll after the next frame)."""
         deadline = Deadline(timeout)
@@ -292,7 +302,10 @@ class Page:
                                   timeout=max(1, deadline.left()))
             if value:
                 return value
-            deadline.check(what or expression)
+            if deadline.left() <= 0:
+                thrown = self.exceptions()
+                raise Timeout(f"{what or expression}: not so after {timeout:g} s"
+                              + (f"; the page threw: {thrown}" if thrown else ""))
 
     def frames(self, count=2):
         """Returns after the page has drawn `count` more frames."""

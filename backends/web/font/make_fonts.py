@@ -189,7 +189,7 @@ def main():
                           "no-FFTM-table", "short-post"))
         faces.append({"family": f"{args.family} {em}", "weight": int(weight), "size": em,
                       "strike": int(strike), "line": props["FONT_ASCENT"] + props["FONT_DESCENT"],
-                      "file": file})
+                      "repertoire": repertoire, "file": file})
     with open(os.path.join(args.out, "faces.json"), "w") as out:
         json.dump(faces, out, indent=1)
 

@@ -66,11 +66,13 @@ const Shell = (() => {
         const width = windowElement.offsetWidth, height = windowElement.offsetHeight;
         if (!width || !height)
             return;
-        const room = Math.min((innerWidth - 16) / width, (innerHeight - 16) / height);
+        // The layout viewport: a phone's visual one widens to take in what does not fit yet.
+        const screen = document.documentElement;
+        const room = Math.min((screen.clientWidth - 16) / width, (screen.clientHeight - 16) / height);
         const zoom = Math.max(0.25, Math.min(1, room));
         style.setProperty("--zoom", String(zoom));
         // Centred on a whole CSS pixel: a window at half a pixel would blur every edge.
-        const left = Math.max(0, Math.floor((document.body.clientWidth - 16 - width * zoom) / 2));
+        const left = Math.max(0, Math.floor((screen.clientWidth - 16 - width * zoom) / 2));
         style.setProperty("--left", `${left / zoom}px`);
     }
     addEventListener("resize", fit);
@@ -119,6 +121,15 @@ const Shell = (() => {
         dismissed = ondismissed || null;
         returnFocus = document.activeElement !== document.body ? document.activeElement : null;
         box.showModal();
+        // On whole pixels: the message beside the icon's middle, rounded down as the desktop
+        // rounds, and the box in the middle of the page.
+        const lines = byId("error-message");
+        lines.style.marginTop = "0px";
+        lines.style.marginTop = `${Math.max(0, Math.floor((32 - lines.offsetHeight) / 2))}px`;
+        box.style.margin = "0";
+        box.style.left = `${Math.floor((document.documentElement.clientWidth - box.offsetWidth) / 2)}px`;
+        box.style.top = `${Math.floor((document.documentElement.clientHeight - box.offsetHeight) / 2)}px`;
+        box.style.right = box.style.bottom = "auto";
         byId("error-ok").focus();
     }
 
