@@ -66,6 +66,14 @@ class BrowserTest(unittest.TestCase):
                           what="the window taking input")
         return page
 
+    def assert_no_violations(self, page, state=""):
+        """axe-core finds nothing on the page now; skipped (and said so) where npm could not
+        install axe-core, while the rest of the test goes on."""
+        with self.subTest(axe=state):
+            if not os.path.exists(cdp.AXE):
+                self.skipTest("axe-core is not installed (scripts/setup-web: npm ci)")
+            self.assertEqual(page.axe(), [])
+
     def copy_page(self, name, source=FLOOR):
         """The page under another file name."""
         folder = tempfile.mkdtemp(dir=self.tmp)

@@ -136,7 +136,7 @@ class ErrorBox(BrowserTest):
         assert_picture_at(self, page.screenshot(), int(x), int(y),
                           xpm_pixels(os.path.join(SOURCE, "backends", "web", "shell",
                                                   "stop.xpm")), 1)
-        self.assertEqual(page.axe(), [])
+        self.assert_no_violations(page, "error box")
 
     def test_the_window_behind_takes_no_click_and_no_key(self):
         page = self.open()
@@ -184,7 +184,7 @@ class Ending(BrowserTest):
                 page.wait_for("!document.getElementById('window')")
                 self.assertEqual(text(page, "#ended-text"), "floor has ended.")
                 self.assertEqual(focused(page), "start-again")
-                self.assertEqual(page.axe(), [])
+                self.assert_no_violations(page, "ended")
                 page.key("Enter")
                 page.wait_for("document.getElementById('window') && "
                               "document.documentElement.dataset.state === 'running'")

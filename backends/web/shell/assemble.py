@@ -6,13 +6,16 @@ styles, fonts and pictures from data: addresses, and nothing from anywhere else.
 
     assemble.py --out PAGE --fonts DIR --images DIR --title TITLE [--caption TEXT]
                 [--controls FILE] [--script FILE]... [--window-hidden] [--wasm] [--self]
-                [--emscripten-shell]
-    assemble.py --seal PAGE [--wasm] [--self]
+                [--fetch-data] [--emscripten-shell]
+    assemble.py --seal PAGE [--wasm] [--self] [--fetch-data]
 
 --emscripten-shell leaves Emscripten's {{{ SCRIPT }}} where the scripts go and the policy
 unsealed: the result is an emcc --shell-file, and `--seal` finishes emcc's output. --wasm lets
 the page compile WebAssembly; --self lets it load its own files from its own origin (a split
 build's script and .wasm); neither is needed by a page that is all inline and plain JS.
+--fetch-data lets the page fetch() its own data: addresses, no connection to anywhere: a
+single-file Emscripten 3.1.6 build tries that first for its embedded .wasm (refused, it logs a
+violation and decodes the address itself).
 """
 import argparse
 import base64
@@ -67,7 +70,7 @@ def inline_script(path):
     return f"<script>{source}</script>"
 
 
-def policy(page, wasm, self_origin):
+def policy(page, wasm, self_origin, fetch_data=False):
     """The policy for the page's inline scripts and styles as they stand."""
     def hashes(tag):
         # Inline elements only: a script with a source is admitted (or not) by its origin.
@@ -81,15 +84,17 @@ def policy(page, wasm, self_origin):
         "script-src " + (" ".join(scripts) or "'none'"),
         "style-src " + (" ".join(hashes("style")) or "'none'"),
         "img-src data:", "font-src data:",
-        "connect-src " + ("'self'" if self_origin else "'none'"),
+        "connect-src " + (" ".join((["'self'"] if self_origin else []) +
+                                   (["data:"] if fetch_data else [])) or "'none'"),
         "base-uri 'none'", "form-action 'none'",
     ])
 
 
-def seal(page, wasm, self_origin):
+def seal(page, wasm, self_origin, fetch_data=False):
     if page.count(CSP_SLOT) != 1:
         sys.exit("assemble.py: the page has no policy to seal")
-    return page.replace(CSP_SLOT, policy(page.replace(CSP_SLOT, ""), wasm, self_origin))
+    return page.replace(CSP_SLOT, policy(page.replace(CSP_SLOT, ""), wasm, self_origin,
+                                         fetch_data))
 
 
 def assemble(args):
@@ -116,7 +121,8 @@ def assemble(args):
         "hidden": " hidden" if args.window_hidden else "", "scripts": scripts,
     })
     page = fill(template, values)
-    return page if args.emscripten_shell else seal(page, args.wasm, args.self_origin)
+    return page if args.emscripten_shell else seal(page, args.wasm, args.self_origin,
+                                                   args.fetch_data)
 
 
 def main():
@@ -133,11 +139,12 @@ def main():
     parser.add_argument("--window-hidden", action="store_true")
     parser.add_argument("--wasm", action="store_true")
     parser.add_argument("--self", dest="self_origin", action="store_true")
+    parser.add_argument("--fetch-data", action="store_true")
     parser.add_argument("--emscripten-shell", action="store_true")
     args = parser.parse_args()
     if args.seal:
         with open(args.seal, encoding="utf-8") as f:
-            page = seal(f.read(), args.wasm, args.self_origin)
+            page = seal(f.read(), args.wasm, args.self_origin, args.fetch_data)
         out = args.seal
     else:
         if not (args.out and args.fonts and args.images):
