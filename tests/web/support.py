@@ -96,6 +96,12 @@ def client_place(page, selector):
     return (x - cx, y - cy, w, h)
 
 
+def click_on(page, selector, tap=False):
+    """A click (or a finger's tap) in the middle of the element."""
+    x, y, w, h = rect(page, selector)
+    (page.tap if tap else page.click)(x + w / 2, y + h / 2)
+
+
 def focused(page):
     return page.evaluate("document.activeElement && document.activeElement.id")
 

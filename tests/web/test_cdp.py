@@ -6,7 +6,7 @@ import time
 import unittest
 
 import cdp
-from support import BrowserTest, clock_rows, focused, rect, text
+from support import BrowserTest, click_on, clock_rows, focused, rect, text
 
 RED, GREEN = (255, 0, 0), (0, 128, 0)
 
@@ -51,17 +51,14 @@ class Input(BrowserTest):
 
     def test_a_click_and_a_tap_reach_the_controls(self):
         page = self.open()
-        x, y, w, h = rect(page, "#BitBtn1")
-        page.click(x + w / 2, y + h / 2)  # an empty guess: the error box
+        click_on(page, "#BitBtn1")  # an empty guess: the error box
         page.wait_for("document.getElementById('error-box').open")
-        x, y, w, h = rect(page, "#error-ok")
-        page.click(x + w / 2, y + h / 2)
+        click_on(page, "#error-ok")
         page.wait_for("!document.getElementById('error-box').open")
 
         phone = self.open(width=360, height=640, scale=2, mobile=True, touch=True)
         phone.evaluate("document.activeElement.blur()")
-        x, y, w, h = rect(phone, "#tries")
-        phone.tap(x + w / 2, y + h / 2)
+        click_on(phone, "#tries", tap=True)
         phone.wait_for("document.activeElement.id === 'tries'")
 
     def test_screenshots_are_taken_at_the_device_pixel_ratio(self):

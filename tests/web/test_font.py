@@ -114,9 +114,9 @@ div {{ position: absolute; left: {LEFT}px; white-space: pre; line-height: {cell}
                           if ord(c) not in make_fonts.REPERTOIRES[face["repertoire"]])
         page = self.page(face, [lacking])
         widths = page.evaluate(
-            f"(() => {{ const d = document.querySelector('div'), w = d.getBoundingClientRect()"
-            f".width; d.style.fontFamily = '\"Liberation Sans\"'; "
-            f"return [w, d.getBoundingClientRect().width]; }})()")
+            "(() => { const d = document.querySelector('div'), w = d.getBoundingClientRect()"
+            ".width; d.style.fontFamily = '\"Liberation Sans\"'; "
+            "return [w, d.getBoundingClientRect().width]; })()")
         self.assertGreater(widths[0], 0)
         self.assertEqual(widths[0], widths[1])
 

@@ -6,7 +6,7 @@ import os
 import unittest
 
 import cdp
-from support import SOURCE, BrowserTest, client_place, focused, rect, text, value
+from support import SOURCE, BrowserTest, click_on, client_place, focused, rect, text, value
 import make_images  # noqa: E402 (found through support's path)
 
 FACE = (192, 192, 192)
@@ -106,8 +106,7 @@ class Window(BrowserTest):
         self.assertLessEqual(y + h, 640)
         self.assertLess(w, 441)
         page.evaluate("document.activeElement.blur()")
-        gx, gy, gw, gh = rect(page, "#guess")
-        page.tap(gx + gw / 2, gy + gh / 2)
+        click_on(page, "#guess", tap=True)
         page.wait_for("document.activeElement.id === 'guess'")
         # The field a tap focused takes text from the on-screen keyboard.
         self.assertEqual(page.evaluate("(({readOnly, disabled, inputMode}) => "
@@ -118,14 +117,16 @@ class Window(BrowserTest):
 
 
 class ErrorBox(BrowserTest):
-    def open_box(self, page, typed="abc"):
+    def open_box(self, page=None, typed="abc"):
+        """The error box for the typed text, on the page (a fresh one if none)."""
+        page = page or self.open()
         page.type(typed)
         page.key("Enter")
         page.wait_for("document.getElementById('error-box').open")
+        return page
 
     def test_an_alert_dialog_named_by_the_title_with_the_message_and_the_stop_icon(self):
-        page = self.open()
-        self.open_box(page)
+        page = self.open_box()
         box = cdp.ax_find(page.ax_tree(), "alertdialog")
         self.assertEqual(len(box), 1)
         self.assertEqual(box[0]["name"], "floor")
@@ -139,10 +140,8 @@ class ErrorBox(BrowserTest):
         self.assert_no_violations(page, "error box")
 
     def test_the_window_behind_takes_no_click_and_no_key(self):
-        page = self.open()
-        self.open_box(page)
-        x, y, w, h = rect(page, "#PlayAgn")
-        page.click(x + w / 2, y + h / 2)
+        page = self.open_box()
+        click_on(page, "#PlayAgn")
         page.key("Tab")
         page.type("7")
         self.assertEqual(focused(page), "error-ok")
@@ -150,11 +149,9 @@ class ErrorBox(BrowserTest):
         self.assertTrue(page.evaluate("document.getElementById('error-box').open"))
 
     def test_after_the_box_the_field_has_the_keyboard_and_typing_works(self):
-        page = self.open()
-        self.open_box(page)
+        page = self.open_box()
         # A click on the box's face first: Enter must still press OK.
-        x, y, w, h = rect(page, "#error-message")
-        page.click(x + w / 2, y + h / 2)
+        click_on(page, "#error-message")
         page.key("Enter")
         page.wait_for("!document.getElementById('error-box').open")
         self.assertEqual(focused(page), "guess")
@@ -162,13 +159,11 @@ class ErrorBox(BrowserTest):
         self.assertEqual(value(page, "#guess"), "abc7")
 
     def test_esc_and_the_close_box_dismiss_it_as_ok_does(self):
-        page = self.open()
-        self.open_box(page)
+        page = self.open_box()
         page.key("Escape")
         page.wait_for("!document.getElementById('error-box').open")
-        self.open_box(page, "x")
-        x, y, w, h = rect(page, "#error-close")
-        page.click(x + w / 2, y + h / 2)
+        self.open_box(page, typed="x")
+        click_on(page, "#error-close")
         page.wait_for("!document.getElementById('error-box').open")
         self.assertEqual(focused(page), "guess")
 
@@ -179,8 +174,7 @@ class Ending(BrowserTest):
             with self.subTest(how=how):
                 page = self.open()
                 target = "#BitBtn3" if how == "button" else "#window-close"
-                x, y, w, h = rect(page, target)
-                page.click(x + w / 2, y + h / 2)
+                click_on(page, target)
                 page.wait_for("!document.getElementById('window')")
                 self.assertEqual(text(page, "#ended-text"), "floor has ended.")
                 self.assertEqual(focused(page), "start-again")
