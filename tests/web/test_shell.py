@@ -116,6 +116,27 @@ class Window(BrowserTest):
         self.assertEqual(value(page, "#guess"), "42")
 
 
+class Fonts(BrowserTest):
+    def test_a_controls_font_line_and_text_width_as_the_desktop_has_them(self):
+        page = self.open()
+        classic = '"Liberation Sans", Arial, Helvetica, sans-serif'
+        cases = [  # name, height, bold: CSS font, line, width of "Enter your value here"
+            ("MS Sans Serif", 11, False, f'400 11px "MS Sans Serif 11", {classic}', 13, 101),
+            ("MS Sans Serif", 16, True, f'700 16px "MS Sans Serif 16", {classic}', 20, None),
+            # Sizes the page has no strike for, and other families: Liberation Sans's line.
+            ("MS Sans Serif", 19, True, f'700 19px "MS Sans Serif 19", {classic}', 22, None),
+            ("Courier New", 13, False, f'400 13px "Courier New", {classic}', 15, None)]
+        page.evaluate("Shell.ready.then(() => 1)")
+        for name, height, bold, font, line, width in cases:
+            with self.subTest(name=name, height=height, bold=bold):
+                args = f"{name!r}, {height}, {'true' if bold else 'false'}"
+                self.assertEqual(page.evaluate(f"Shell.font({args})"), font)
+                self.assertEqual(page.evaluate(f"Shell.lineHeight({name!r}, {height})"), line)
+                if width:
+                    self.assertEqual(page.evaluate(
+                        f"Shell.textWidth(Shell.font({args}), 'Enter your value here')"), width)
+
+
 class ErrorBox(BrowserTest):
     def open_box(self, page=None, typed="abc"):
         """The error box for the typed text, on the page (a fresh one if none)."""

@@ -36,9 +36,13 @@ def data_uri(path, kind):
         return f"data:{kind};base64," + base64.b64encode(f.read()).decode("ascii")
 
 
-def font_faces(fonts_dir):
+def read_faces(fonts_dir):
     with open(os.path.join(fonts_dir, "faces.json")) as f:
-        faces = json.load(f)
+        return json.load(f)
+
+
+def font_faces(fonts_dir):
+    faces = read_faces(fonts_dir)
     rules = []
     for face in faces:
         ext = os.path.splitext(face["file"])[1][1:]
@@ -114,9 +118,12 @@ def assemble(args):
     glyphs = {kind: pictures[kind] for kind in ("ok", "retry", "close") if kind in pictures}
     scripts = (EMSCRIPTEN_SLOT if args.emscripten_shell else
                "\n".join(inline_script(path) for path in args.script))
+    # What the page's script knows of the faces: each family's CSS size and its line.
+    lines = {face["family"]: face["line"] for face in read_faces(args.fonts)}
     values.update({
         "title": html.escape(args.title), "caption": html.escape(args.caption),
         "glyphs": html.escape(json.dumps(glyphs, separators=(",", ":"))),
+        "faces": html.escape(json.dumps(lines, separators=(",", ":"))),
         "csp": CSP_SLOT, "style": style, "shell": shell, "controls": controls,
         "hidden": " hidden" if args.window_hidden else "", "scripts": scripts,
     })

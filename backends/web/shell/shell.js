@@ -40,17 +40,12 @@ const Shell = (() => {
         families.push('"Liberation Sans"', "Arial", "Helvetica", "sans-serif");
         return `${weight} ${height}px ${families.join(", ")}`;
     }
-    // A line's height in that font: the classic strikes' cells, the fallback's ascent plus
-    // descent (Liberation Sans: 0.905 + 0.212 of its size).
+    // A line's height in that font: the classic strike's cell where the page has the face
+    // (data-faces: each family's line), else the fallback's ascent plus descent (Liberation
+    // Sans: 0.905 + 0.212 of its size).
+    const lines = JSON.parse(document.documentElement.dataset.faces || "{}");
     function lineHeight(name, height) {
-        const cells = { 11: 13, 13: 16, 16: 20 };
-        if (name === classic && cells[height] && hasFace(height))
-            return cells[height];
-        return Math.ceil(height * 1.117);
-    }
-    function hasFace(height) {
-        return [...document.fonts].some((face) => face.family.replace(/"/g, "") ===
-            `${classic} ${height}`);
+        return (name === classic && lines[`${classic} ${height}`]) || Math.ceil(height * 1.117);
     }
     const measurer = document.createElement("canvas").getContext("2d");
     function textWidth(cssFont, text) {
