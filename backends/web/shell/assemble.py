@@ -1,0 +1,166 @@
+#!/usr/bin/python3
+"""Assembles a page of the classic window from the shell (page.html, shell.css, shell.js), the
+built fonts and pictures, and the page's own markup and scripts, into one self-contained file;
+then seals it with a Content Security Policy that admits exactly its own inline scripts and
+styles, fonts and pictures from data: addresses, and nothing from anywhere else.
+
+    assemble.py --out PAGE --fonts DIR --images DIR --title TITLE [--caption TEXT]
+                [--controls FILE] [--script FILE]... [--window-hidden] [--wasm] [--self]
+                [--fetch-data] [--emscripten-shell]
+    assemble.py --seal PAGE [--wasm] [--self] [--fetch-data]
+
+--emscripten-shell leaves Emscripten's {{{ SCRIPT }}} where the scripts go and the policy
+unsealed: the result is an emcc --shell-file, and `--seal` finishes emcc's output. --wasm lets
+the page compile WebAssembly; --self lets it load its own files from its own origin (a split
+build's script and .wasm); neither is needed by a page that is all inline and plain JS.
+--fetch-data lets the page fetch() its own data: addresses, no connection to anywhere: a
+single-file Emscripten 3.1.6 build tries that first for its embedded .wasm (refused, it logs a
+violation and decodes the address itself).
+"""
+import argparse
+import base64
+import hashlib
+import html
+import json
+import os
+import re
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+EMSCRIPTEN_SLOT = "{{{ SCRIPT }}}"
+CSP_SLOT = "{{csp}}"
+
+
+def data_uri(path, kind):
+    with open(path, "rb") as f:
+        return f"data:{kind};base64," + base64.b64encode(f.read()).decode("ascii")
+
+
+def read_faces(fonts_dir):
+    with open(os.path.join(fonts_dir, "faces.json")) as f:
+        return json.load(f)
+
+
+def font_faces(fonts_dir):
+    faces = read_faces(fonts_dir)
+    rules = []
+    for face in faces:
+        ext = os.path.splitext(face["file"])[1][1:]
+        uri = data_uri(os.path.join(fonts_dir, face["file"]), f"font/{ext}")
+        rules.append(f'@font-face {{ font-family: "{face["family"]}"; font-weight: '
+                     f'{face["weight"]}; font-display: block; src: url({uri}) format("{ext}"); }}')
+    return "\n".join(rules)
+
+
+def images(images_dir):
+    return {os.path.splitext(name)[0]: data_uri(os.path.join(images_dir, name), "image/png")
+            for name in sorted(os.listdir(images_dir)) if name.endswith(".png")}
+
+
+def fill(text, values):
+    def one(match):
+        key = match.group(1)
+        if key not in values:
+            raise KeyError(f"nothing to put in {{{{{key}}}}}")
+        return values[key]
+    return re.sub(r"(?<!\{)\{\{([a-z]+(?::[a-z0-9]+)?)\}\}(?!\})", one, text)
+
+
+def inline_script(path):
+    with open(path, encoding="utf-8") as f:
+        source = f.read()
+    if re.search(r"</script", source, re.I):
+        sys.exit(f"assemble.py: {path} holds '</script', which would end its element early")
+    return f"<script>{source}</script>"
+
+
+def policy(page, wasm, self_origin, fetch_data=False):
+    """The policy for the page's inline scripts and styles as they stand."""
+    def hashes(tag):
+        # Inline elements only: a script with a source is admitted (or not) by its origin.
+        found = re.findall(rf"<{tag}(?![^>]*\ssrc=)[^>]*>(.*?)</{tag}>", page, re.S | re.I)
+        return [f"'sha256-{base64.b64encode(hashlib.sha256(s.encode()).digest()).decode()}'"
+                for s in found]
+    scripts = hashes("script") + (["'self'"] if self_origin else []) + \
+        (["'wasm-unsafe-eval'"] if wasm else [])
+    return "; ".join([
+        "default-src 'none'",
+        "script-src " + (" ".join(scripts) or "'none'"),
+        "style-src " + (" ".join(hashes("style")) or "'none'"),
+        "img-src data:", "font-src data:",
+        "connect-src " + (" ".join((["'self'"] if self_origin else []) +
+                                   (["data:"] if fetch_data else [])) or "'none'"),
+        "base-uri 'none'", "form-action 'none'",
+    ])
+
+
+def seal(page, wasm, self_origin, fetch_data=False):
+    if page.count(CSP_SLOT) != 1:
+        sys.exit("assemble.py: the page has no policy to seal")
+    return page.replace(CSP_SLOT, policy(page.replace(CSP_SLOT, ""), wasm, self_origin,
+                                         fetch_data))
+
+
+def assemble(args):
+    with open(os.path.join(HERE, "page.html"), encoding="utf-8") as f:
+        template = f.read()
+    with open(os.path.join(HERE, "shell.css"), encoding="utf-8") as f:
+        style = f.read()
+    with open(os.path.join(HERE, "shell.js"), encoding="utf-8") as f:
+        shell = f.read()
+    pictures = images(args.images)
+    values = {f"image:{name}": uri for name, uri in pictures.items()}
+    style = fill(style, dict(values, fonts=font_faces(args.fonts)))
+    controls = ""
+    if args.controls:
+        with open(args.controls, encoding="utf-8") as f:
+            controls = fill(f.read(), values)
+    glyphs = {kind: pictures[kind] for kind in ("ok", "retry", "close") if kind in pictures}
+    scripts = (EMSCRIPTEN_SLOT if args.emscripten_shell else
+               "\n".join(inline_script(path) for path in args.script))
+    # What the page's script knows of the faces: each family's CSS size and its line.
+    lines = {face["family"]: face["line"] for face in read_faces(args.fonts)}
+    values.update({
+        "title": html.escape(args.title), "caption": html.escape(args.caption),
+        "glyphs": html.escape(json.dumps(glyphs, separators=(",", ":"))),
+        "faces": html.escape(json.dumps(lines, separators=(",", ":"))),
+        "csp": CSP_SLOT, "style": style, "shell": shell, "controls": controls,
+        "hidden": " hidden" if args.window_hidden else "", "scripts": scripts,
+    })
+    page = fill(template, values)
+    return page if args.emscripten_shell else seal(page, args.wasm, args.self_origin,
+                                                   args.fetch_data)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--out")
+    parser.add_argument("--seal", metavar="PAGE")
+    parser.add_argument("--fonts")
+    parser.add_argument("--images")
+    parser.add_argument("--title", default="")
+    parser.add_argument("--caption", default="")
+    parser.add_argument("--controls")
+    parser.add_argument("--script", action="append", default=[])
+    parser.add_argument("--window-hidden", action="store_true")
+    parser.add_argument("--wasm", action="store_true")
+    parser.add_argument("--self", dest="self_origin", action="store_true")
+    parser.add_argument("--fetch-data", action="store_true")
+    parser.add_argument("--emscripten-shell", action="store_true")
+    args = parser.parse_args()
+    if args.seal:
+        with open(args.seal, encoding="utf-8") as f:
+            page = seal(f.read(), args.wasm, args.self_origin, args.fetch_data)
+        out = args.seal
+    else:
+        if not (args.out and args.fonts and args.images):
+            parser.error("--out, --fonts and --images are needed")
+        page, out = assemble(args), args.out
+    with open(out + ".tmp", "w", encoding="utf-8") as f:
+        f.write(page)
+    os.replace(out + ".tmp", out)
+
+
+if __name__ == "__main__":
+    main()
