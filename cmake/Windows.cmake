@@ -63,6 +63,8 @@ add_executable(quillark ${PROJECT_SOURCE_DIR}/app/main.cpp)
 embed_text(quillark kMAINICON ${PROJECT_SOURCE_DIR}/app/MAINICON.xpm)
 target_link_libraries(quillark PRIVATE qk_game qk_win32 qk_windows_resources)
 quillark_gui_program(quillark)
+# The linker's map: the notices shipped with the program are checked against the libraries in it.
+target_link_options(quillark PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/quillark.map)
 add_subdirectory(bench/windows)
 add_subdirectory(tests/windows)
 add_subdirectory(packaging/windows)
