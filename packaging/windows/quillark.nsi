@@ -1,9 +1,10 @@
 ; The Windows installer: a per-user install that never asks for an administrator. It shows the
-; licence, proposes %LOCALAPPDATA%\Programs\Quillark, puts the program, its read-me, the licence
-; and the third-party notices there, a Start-menu shortcut with the program's icon and an entry
-; in the installed-programs list (HKCU), and writes an uninstaller that takes all of it away
-; again. /S installs or uninstalls silently; /D=FOLDER,
-; last on the command line, installs into another folder.
+; licence, proposes %LOCALAPPDATA%\Programs\Quillark (or the folder of the install there already
+; is), puts the program, its read-me, the licence and the third-party notices there, a Start-menu
+; shortcut with the program's icon and an entry in the installed-programs list (HKCU), and writes
+; an uninstaller that takes all of it away again. Neither writes nor removes anything while the
+; game runs: both ask the player to close it first. /S installs or uninstalls silently (exit code
+; 2 when the game runs); /D=FOLDER, last on the command line, installs into another folder.
 ;
 ; Made by packaging/windows/build: makensis -DARCH=x86_64|i686 -DVERSION=1.01
 ;   -DVERSION_QUAD=1.1.0.0 -DFILES=folder -DICON=path -DPUBLISHER=... -DCOPYRIGHT=...
@@ -28,6 +29,8 @@ Caption "Quillark ${VERSION} Setup"
 BrandingText "Quillark ${VERSION}"
 OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Programs\Quillark"
+; Once installed, a second run proposes that folder: an upgrade replaces the install there is.
+InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 ; Explorer shows the numbers as the file version and the string as the product version.
 VIProductVersion "${VERSION_QUAD}"
 VIFileVersion "${VERSION_QUAD}"
@@ -86,15 +89,27 @@ VIAddVersionKey "LegalCopyright" "${COPYRIGHT}"
     RMDir "${DIR}"
 !macroend
 
+Var PreviousDir
+
 Function .onInit
     SetShellVarContext current
+    ReadRegStr $PreviousDir HKCU "${UNINSTALL_KEY}" "InstallLocation"
 FunctionEnd
 
 Function un.onInit
     SetShellVarContext current
 FunctionEnd
 
+; The program is replaced first: while it runs nothing is written.
 Section "Quillark"
+    !insertmacro RemoveProgram "$INSTDIR" "nothing was installed."
+    ; Installed elsewhere before (the player chose another folder): that copy goes, so that one
+    ; copy, one shortcut and one installed-programs entry remain.
+    ${If} $PreviousDir != ""
+    ${AndIf} $PreviousDir != $INSTDIR
+        !insertmacro RemoveProgram "$PreviousDir" "nothing was installed."
+        !insertmacro RemoveInstalledFiles "$PreviousDir"
+    ${EndIf}
     SetOutPath "$INSTDIR"
     File "${FILES}/quillark.exe"
     File "${FILES}/README.txt"
