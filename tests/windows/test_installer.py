@@ -9,7 +9,8 @@ runs asks the player to close it and writes nothing until then; a silent install
 code 2.
 
 Environment: QUILLARK_SETUP (the installer), QUILLARK_GAME (the program it was made from),
-QUILLARK_MSAA_PROBE, QUILLARK_INSTALLER_LOG (the run's log, kept).
+QUILLARK_MSAA_PROBE, QUILLARK_INSTALLER_LOG (the run's log, kept); QUILLARK_INSTALLER_SHOTS, if
+set, a folder where each page the test reaches is saved as a screenshot (installer-NAME.png).
 """
 import hashlib
 import os
@@ -23,6 +24,7 @@ SETUP = os.environ.get("QUILLARK_SETUP", "")
 GAME = os.environ.get("QUILLARK_GAME", "")
 PROBE = os.environ.get("QUILLARK_MSAA_PROBE", "")
 LOG = os.environ.get("QUILLARK_INSTALLER_LOG", os.devnull)
+SHOTS = os.environ.get("QUILLARK_INSTALLER_SHOTS")
 WINE = os.environ.get("WINELOADER", "")
 SETUP_TITLE = "Quillark 1.01 Setup"
 GAME_TITLE = "Quillark v1.01"
@@ -122,6 +124,28 @@ def field(found, kind):
     return matches[0]["text"]
 
 
+def shot(name, *titles):
+    """With QUILLARK_INSTALLER_SHOTS, saves the part of the screen that holds the windows titled
+    so (with Managed=N each X window is its frame)."""
+    if not SHOTS:
+        return
+    boxes = []
+    for title in titles:
+        for window in x_windows(title):
+            done = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window],
+                                  capture_output=True, text=True, check=True, timeout=30)
+            g = dict(line.split("=", 1) for line in done.stdout.split())
+            boxes.append([int(g["X"]), int(g["Y"]), int(g["X"]) + int(g["WIDTH"]),
+                          int(g["Y"]) + int(g["HEIGHT"])])
+    left, top = min(b[0] for b in boxes), min(b[1] for b in boxes)
+    right, bottom = max(b[2] for b in boxes), max(b[3] for b in boxes)
+    path = pathlib.Path(SHOTS) / f"installer-{name}.png"
+    subprocess.run(["import", "-silent", "-window", "root", "-crop",
+                    f"{right - left}x{bottom - top}+{left}+{top}", "+repage", str(path)],
+                   check=True, timeout=30)
+    log(f"screenshot: {path}")
+
+
 def close_game():
     """Brings the game's window to the front (the installer's covers it), clicks its Close button
     and waits for the window to go."""
@@ -217,13 +241,16 @@ class Upgrade(InstallerTest):
         licence = field(page, "RichEdit20W")
         with open(pathlib.Path(__file__).parents[2] / "LICENSE") as want:
             self.assertEqual(licence.replace("\r\n", "\n").strip(), want.read().strip())
+        shot("licence", SETUP_TITLE + " ")
         click(page, "&Next >")
         page = shown(SETUP_TITLE + " ", "Choose Install Location")
-        # NSIS shows a folder read from the registry with a trailing backslash.
+        shot("folder", SETUP_TITLE + " ")
         log(f"the second run proposes {field(page, 'Edit')}")
+        # NSIS shows a folder read from the registry with a trailing backslash.
         self.assertEqual(field(page, "Edit").rstrip("\\"), custom, "the folder proposed")
         click(page, "&Install")
         page = shown(SETUP_TITLE + " ", "Completing Quillark Setup")
+        shot("finish", SETUP_TITLE + " ")
         click(page, "&Run Quillark")  # unticked: the game is not started
         click(page, "&Finish")
         self.assertEqual(setup.wait(timeout=30), 0)
@@ -260,6 +287,7 @@ class Running(InstallerTest):
             click(shown(SETUP_TITLE + " ", "Choose Install Location"), "&Install")
             box = shown(SETUP_TITLE, STILL_RUNNING)
             log(f"the installer asks: {[c['text'] for c in box if c['text']]}")
+            shot("running", SETUP_TITLE + " ", SETUP_TITLE)
             self.assertEqual(sorted(c["text"] for c in box if c["class"] == "Button"),
                              ["&Retry", "Cancel"])
             self.assertEqual(self.snapshot(self.default_dir), before, "changed while the box asks")
