@@ -20,6 +20,8 @@ import subprocess
 import time
 import unittest
 
+from wine_driver import numbers, parse_probe, wait_until
+
 SETUP = os.environ.get("QUILLARK_SETUP", "")
 GAME = os.environ.get("QUILLARK_GAME", "")
 PROBE = os.environ.get("QUILLARK_MSAA_PROBE", "")
@@ -31,23 +33,11 @@ GAME_TITLE = "Quillark v1.01"
 UNINSTALL = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 FILES = ["LICENSE.txt", "README.txt", "THIRD-PARTY-NOTICES.txt", "quillark.exe", "uninstall.exe"]
 STILL_RUNNING = "Quillark is still running. Close it, then choose Retry."
-ESCAPES = {"t": "\t", "n": "\n", "r": "\r", "\\": "\\"}  # the probe's, in its values
 
 
 def log(text):
     with open(LOG, "a") as out:
         out.write(text.rstrip("\n") + "\n")
-
-
-def wait_until(what, condition, timeout):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError(f"waited {timeout} s for {what}")
-        time.sleep(0.1)
 
 
 def wine(*args, timeout=60):
@@ -82,17 +72,9 @@ def controls(title):
     (x, y, width, height on the screen) and text; [] while there is no such window."""
     done = subprocess.run([WINE, PROBE, "--wait", "0", "--texts", title], capture_output=True,
                           text=True, errors="replace", timeout=60)
-    found = []
-    for line in done.stdout.replace("\r", "").splitlines():
-        kind, *fields = line.split("\t")
-        if kind != "control":
-            continue
-        entry = dict(field.split("=", 1) for field in fields if "=" in field)
-        entry["text"] = re.sub(r"\\(.)", lambda m: ESCAPES.get(m.group(1), m.group(0)),
-                               entry.get("text", ""))
-        entry["rect"] = tuple(int(n) for n in entry["rect"].split(","))
-        if entry.get("visible") == "1":
-            found.append(entry)
+    found = [c for c in parse_probe(done.stdout.replace("\r\n", "\n"))[1] if c["visible"] == "1"]
+    for control in found:
+        control["rect"] = numbers(control["rect"])
     return found
 
 
