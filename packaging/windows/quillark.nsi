@@ -71,7 +71,8 @@ VIAddVersionKey "LegalCopyright" "${COPYRIGHT}"
         IntOp $0 $0 + 1
         ${If} $0 < 20
             Sleep 250
-        ${ElseIf} ${Cmd} `MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Quillark is still running. Close it, then choose Retry." /SD IDCANCEL IDCANCEL`
+        ${ElseIf} ${Cmd} `MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+                "Quillark is still running. Close it, then choose Retry." /SD IDCANCEL IDCANCEL`
             SetErrorLevel 2
             Abort "Quillark is still running: ${WHAT}"
         ${Else}

@@ -216,7 +216,7 @@ class Upgrade(InstallerTest):
         custom = r"C:\Games\Quillark"
         self.assertEqual(self.install_silently(f"/D={custom}"), 0)
         self.assert_one_install_in(custom)
-        self.assertFalse(unix_path(self.default_dir).exists(), "installed in the default folder too")
+        self.assertFalse(unix_path(self.default_dir).exists(), "also in the default folder")
 
         setup = self.start_setup()
         page = shown(SETUP_TITLE + " ", "License Agreement")
@@ -238,7 +238,7 @@ class Upgrade(InstallerTest):
         self.assertEqual(setup.wait(timeout=30), 0)
         self.assertEqual(x_windows(GAME_TITLE), [], "the game started although unticked")
         self.assert_one_install_in(custom)
-        self.assertFalse(unix_path(self.default_dir).exists(), "installed in the default folder too")
+        self.assertFalse(unix_path(self.default_dir).exists(), "also in the default folder")
 
         # The player chooses another folder: the copy in the first goes with the entry and the
         # shortcut that named it.
@@ -261,7 +261,7 @@ class Running(InstallerTest):
             started = time.monotonic()
             self.assertEqual(self.install_silently(), 2, "a silent install over the running game")
             log(f"silent install refused after {time.monotonic() - started:.1f} s")
-            self.assertEqual(self.snapshot(self.default_dir), before, "changed by a refused install")
+            self.assertEqual(self.snapshot(self.default_dir), before, "changed, though refused")
             self.assertIsNone(game.poll(), "the game ended")
 
             setup = self.start_setup()
