@@ -30,10 +30,15 @@ endif()
 set(QUILLARK_PUBLISHER "The Quillark developers")
 set(QUILLARK_DESCRIPTION "Quillark, a number-guessing game")
 file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE QUILLARK_COPYRIGHT REGEX "^Copyright" LIMIT_COUNT 1)
-# Windows numbers versions in four parts: 1.01 is 1.1.0.0.
+# Windows numbers versions in four parts: 1.01 (major 1, minor 01) is 1.1.0.0. Every version field
+# Windows shows (the program's and the installer's version information, the installed-programs
+# entry) says 1.1.0.0, numbers and strings alike; texts for people name the release 1.01.
 math(EXPR minor "${PROJECT_VERSION_MINOR}")
 set(QUILLARK_VERSION_QUAD "${PROJECT_VERSION_MAJOR},${minor},0,0")
 set(QUILLARK_VERSION_QUAD_DOTS "${PROJECT_VERSION_MAJOR}.${minor}.0.0")
+
+# Where the package test (packaging/windows) puts the zip and the installer.
+set(QUILLARK_WINDOWS_PACKAGES ${CMAKE_BINARY_DIR}/packaging/windows/out)
 
 include(cmake/EmbedText.cmake)
 # What every platform shares: the generator, UTF-8, the component API, the game; then the
@@ -58,6 +63,8 @@ add_executable(quillark ${PROJECT_SOURCE_DIR}/app/main.cpp)
 embed_text(quillark kMAINICON ${PROJECT_SOURCE_DIR}/app/MAINICON.xpm)
 target_link_libraries(quillark PRIVATE qk_game qk_win32 qk_windows_resources)
 quillark_gui_program(quillark)
+# The linker's map: the notices shipped with the program are checked against the libraries in it.
+target_link_options(quillark PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/quillark.map)
 add_subdirectory(bench/windows)
 add_subdirectory(tests/windows)
 add_subdirectory(packaging/windows)
