@@ -55,7 +55,12 @@ class Form:
     def error_box(self, action):
         """The error box that action opens: (title, text); closed again with Enter."""
         action()
-        box = wait_until("the error box", lambda: self.program.x_windows(BOX), 10)[0]
+        ended = lambda: self.program.process.poll() is not None
+        box = wait_until("the error box", lambda: self.program.x_windows(BOX) or ended(), 10)
+        if ended():
+            raise DriverError(f"the program ended with exit code {self.program.process.poll()} "
+                              "instead of showing the error box")
+        box = box[0]
         title = self.program.x_title(box)
         text = self.program.probe(BOX, allow_unnamed=True, windows_only=True).control(
             id="65535")["name"]  # a message box's text
