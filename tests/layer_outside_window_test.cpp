@@ -4,10 +4,7 @@
 // program has the keyboard.
 #include "backends/x11/inspect.h"
 #include "components/application.h"
-#include "components/bitbtn.h"
-#include "components/edit.h"
-#include "components/form.h"
-#include "components/resources.h"
+#include "tests/support/outside_form.h"
 #include "tests/support/window_driver.h"
 
 #include <gtest/gtest.h>
@@ -26,100 +23,6 @@
 namespace {
 
 using Calls = std::vector<std::string>;
-
-// A field whose change handler reads it as a number with the standard library, a button that
-// does the same, one that moves the focus to the field as a new round does, and one more.
-class TOutsideForm : public TForm {
-public:
-    TEdit* first = nullptr;
-    TEdit* number = nullptr;
-    TBitBtn* okButton = nullptr;
-    TBitBtn* readButton = nullptr;
-    TBitBtn* againButton = nullptr;
-    Calls calls;
-
-    using TForm::TForm;
-    std::string_view ClassName() const override { return "TOutsideForm"; }
-
-    void FormCreate(TObject*) { SetActiveControl(first); }
-    void okClick(TObject*) { calls.push_back("ok"); }
-    void numberChange(TObject*)
-    {
-        calls.push_back("number");
-        (void)std::stoi(number->Text()); // std::invalid_argument for text that is no number
-    }
-    void readClick(TObject*)
-    {
-        calls.push_back("read");
-        (void)std::stoi(first->Text());
-    }
-    void againClick(TObject*)
-    {
-        calls.push_back("again");
-        SetActiveControl(first);
-        first->SetFocus();
-    }
-
-protected:
-    void BindMembers(TFormBinder& binder) override
-    {
-        binder.Control("first", first);
-        binder.Control("number", number);
-        binder.Control("okButton", okButton);
-        binder.Control("readButton", readButton);
-        binder.Control("againButton", againButton);
-        binder.Handler("FormCreate", this, &TOutsideForm::FormCreate);
-        binder.Handler("okClick", this, &TOutsideForm::okClick);
-        binder.Handler("numberChange", this, &TOutsideForm::numberChange);
-        binder.Handler("readClick", this, &TOutsideForm::readClick);
-        binder.Handler("againClick", this, &TOutsideForm::againClick);
-    }
-};
-
-TOutsideForm* OutsideForm = nullptr;
-
-[[maybe_unused]] const bool outsideFormRegistered = RegisterResource("TOUTSIDEFORM", R"(
-TOutsideForm OutsideForm {
-    Caption: "Outside test"
-    Left: 40  Top: 40  Width: 408  Height: 227
-    Color: clBtnFace
-    Font.Name: "MS Sans Serif"  Font.Height: 11  Font.Style: []
-    Font.Color: clWindowText  Font.Charset: DEFAULT_CHARSET
-    PixelsPerInch: 96  TextHeight: 13
-    OnCreate: FormCreate
-
-    TEdit first {
-        Left: 16  Top: 16  Width: 100  Height: 21
-        Text: "abc"
-        TabOrder: 0
-    }
-    TEdit number {
-        Left: 16  Top: 56  Width: 100  Height: 21
-        Text: "1"
-        TabOrder: 1
-        OnChange: numberChange
-    }
-    TBitBtn okButton {
-        Left: 16  Top: 160  Width: 80  Height: 25
-        Caption: "&OK"
-        Kind: bkOK
-        TabOrder: 2
-        OnClick: okClick
-    }
-    TBitBtn readButton {
-        Left: 110  Top: 160  Width: 80  Height: 25
-        Caption: "&Read"
-        TabOrder: 3
-        OnClick: readClick
-    }
-    TBitBtn againButton {
-        Left: 210  Top: 160  Width: 80  Height: 25
-        Caption: "&Again"
-        TabOrder: 4
-        OnClick: againClick
-    }
-}
-)");
 
 constexpr const char* kProgramTitle = "layer_outside_window_test";
 

@@ -126,54 +126,91 @@ class SameAddressTest(GameTest):
         self.assertEqual(game.process.wait(timeout=PATIENCE), 0)
 
 
+class KeyListener:
+    """key_listener.py in a process of its own, and the lines it prints. They are read from the
+    pipe as they come: a buffered reader takes every line waiting and keeps the later ones out
+    of select's sight."""
+
+    def __init__(self, test, seconds):
+        self.process = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "key_listener.py"),
+                                         str(int(seconds))], stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL)
+        test.addCleanup(self.process.stdout.close)
+        test.addCleanup(self.process.wait, PATIENCE)
+        test.addCleanup(self.process.kill)
+        self.lines, self.pending = [], b""
+
+    def hear(self, *wanted):
+        """Waits until it has printed the wanted lines, in that order, among others."""
+        stream = self.process.stdout.fileno()
+        deadline = time.monotonic() + PATIENCE
+        for line in wanted:
+            while line not in self.lines:
+                left = deadline - time.monotonic()
+                if left <= 0 or not select.select([stream], [], [], left)[0]:
+                    raise AssertionError("the screen reader did not hear %r; it heard %r"
+                                         % (line, self.lines))
+                chunk = os.read(stream, 4096)
+                if not chunk:
+                    raise AssertionError("the screen reader ended; it heard %r" % self.lines)
+                *complete, self.pending = (self.pending + chunk).split(b"\n")
+                self.lines += [text.decode(errors="replace") for text in complete]
+            del self.lines[:self.lines.index(line) + 1]
+
+
 class JammedBusTest(GameTest):
 
+    # Keys a player types in a quick run, and the keys that take them back out.
+    BURST = "5" * 10
+    ERASE = ["BackSpace"] * len(BURST)
+
     def test_keys_skip_a_listening_screen_reader_while_the_bus_is_jammed(self):
+        # A screen reader hears each key before the field gets it, through a call that waits
+        # for its answer. Behind a jammed bus that call cannot go out, and a key that waited
+        # for it would show only when the call gives up: a run of keys a second apart.
         game = self.start_game()
         guess = self.control(self.frame(game), *GUESS)
-        listener = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "key_listener.py"),
-                                     str(int(FLOOD + 6 * PATIENCE))], stdout=subprocess.PIPE,
-                                    stderr=subprocess.DEVNULL, text=True)
-        self.addCleanup(listener.wait, PATIENCE)
-        self.addCleanup(listener.kill)
-
-        def hear(wanted):
-            """Waits for the listener to print a line that is wanted."""
-            deadline = time.monotonic() + PATIENCE
-            while time.monotonic() < deadline:
-                if select.select([listener.stdout], [], [], deadline - time.monotonic())[0]:
-                    line = listener.stdout.readline().strip()
-                    if line == wanted:
-                        return
-                    if not line and listener.poll() is not None:
-                        break
-            self.fail("the screen reader did not hear %r" % wanted)
-
-        hear("listening")
-        # The game passes keys to it, then to the field.
-        key("7")
-        hear("7")
-        wait_for(lambda: guess.queryText().getText(0, -1) == "7", "the key typed")
-        key("BackSpace")
-        wait_for(lambda: guess.queryText().getText(0, -1) == "", "the field emptied")
-
+        listener = KeyListener(self, FLOOD + 6 * PATIENCE)
+        listener.hear("listening")
+        text = lambda: guess.queryText().getText(0, -1)
+        # The game passes each key to it, then to the field. The field's two looks, full and
+        # empty, are taken now, as the player sees them.
         pixels = FieldPixels(guess)
+        type_text(self.BURST)
+        listener.hear(*self.BURST)
+        wait_for(lambda: text() == self.BURST, "the keys typed")
+        full = pixels.take()
+        key(*self.ERASE)
+        listener.hear(*self.ERASE)
+        wait_for(lambda: text() == "", "the field emptied")
+        empty = pixels.take()
+
         flood = Flood(game.pid, FLOOD)
         self.addCleanup(flood.close)
         flood.start()
         time.sleep(1)  # the bus jammed
-        late, keys = [], 0
+        late, runs = [], 0
         while flood.is_alive():
-            before = pixels.take()
-            keys += 1
-            pressed = time.monotonic()
-            key("5" if keys % 2 else "BackSpace")
-            while pixels.take() == before and time.monotonic() - pressed < REDRAW:
-                time.sleep(0.01)
-            if pixels.take() == before:
-                late.append(keys)
+            for press, shown in ((lambda: type_text(self.BURST), full),
+                                 (lambda: key(*self.ERASE), empty)):
+                runs += 1
+                press()
+                sent = time.monotonic()
+                while pixels.take() != shown and time.monotonic() - sent < REDRAW:
+                    time.sleep(0.01)
+                if pixels.take() != shown:
+                    wait_for(lambda: pixels.take() == shown, "the run of keys shown",
+                             FLOOD + PATIENCE)
+                    late.append("run %d in %.1f s" % (runs, time.monotonic() - sent))
             time.sleep(0.1)
         flood.close()
-        self.assertGreater(keys, 5)
-        self.assertEqual(late, [], "keys with no redraw within %.0f s, of %d" % (REDRAW, keys))
+        self.assertEqual(late, [], "runs of %d keys not all shown within %.0f s of the last, "
+                         "of %d runs" % (len(self.BURST), REDRAW, runs))
+        self.assertGreater(runs, 5)
         self.assertIsNone(game.process.poll(), "the game ended")
+        # Once the bus takes what waits (the game answers again), the screen reader hears the
+        # keys again.
+        wait_for(lambda: text() == "", "the game answering on the bus")
+        key("8")
+        listener.hear("8")
+        wait_for(lambda: text() == "8", "the key typed after the jam")
