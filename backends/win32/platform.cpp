@@ -1,6 +1,6 @@
 // The component layer's platform on Windows: plain Win32 and GDI.
 #include "backends/win32/accessibility.h"
-#include "backends/win32/gdi.h"
+#include "backends/win32/fonts.h"
 #include "backends/win32/text.h"
 #include "backends/win32/window.h"
 #include "components/errorbox.h"

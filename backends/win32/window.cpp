@@ -1,7 +1,7 @@
 // The system window behind a form.
 #include "backends/win32/window.h"
 
-#include "backends/win32/gdi.h"
+#include "backends/win32/fonts.h"
 #include "backends/win32/text.h"
 #include "components/form.h"
 #include "components/runtime.h"

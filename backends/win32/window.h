@@ -111,7 +111,7 @@ namespace accessibility {
     void Posted(HWND form, UINT message, WPARAM w);
 } // namespace accessibility
 
-// The peers behind each kind of control (controls.cpp).
+// The peers behind each kind of control (field.cpp).
 std::unique_ptr<backend::ControlPeer> NewLabelPeer(FormWindow& window, TLabel& label);
 std::unique_ptr<backend::EditPeer> NewEditPeer(FormWindow& window, TEdit& edit);
 std::unique_ptr<backend::ControlPeer> NewShapePeer(FormWindow& window, TShape& shape);

@@ -1,6 +1,6 @@
 // The component layer's platform on X11: FLTK 1.3 with Xlib and Xft.
 #include "backends/x11/accessibility.h"
-#include "backends/x11/error_box.h"
+#include "backends/x11/box.h"
 #include "backends/x11/fonts.h"
 #include "backends/x11/input_method.h"
 #include "backends/x11/inspect.h"

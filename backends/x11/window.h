@@ -44,8 +44,8 @@ private:
     bool m_focusWhenMapped = false;
 };
 
-// The widgets behind each kind of control, added to the window (label_view.cpp, edit_view.cpp,
-// shape_view.cpp, button_view.cpp).
+// The widgets behind each kind of control, added to the window (label.cpp, field.cpp,
+// shape.cpp, button.cpp).
 std::unique_ptr<backend::ControlPeer> NewLabelView(Fl_Window& window, TLabel& label);
 std::unique_ptr<backend::EditPeer> NewEditView(Fl_Window& window, TEdit& edit);
 std::unique_ptr<backend::ControlPeer> NewShapeView(Fl_Window& window, TShape& shape);

@@ -1,6 +1,6 @@
 // The peers of the controls: native EDIT fields, owner-drawn BUTTONs, and labels and shapes
 // drawn by the form's window.
-#include "backends/win32/gdi.h"
+#include "backends/win32/fonts.h"
 #include "backends/win32/text.h"
 #include "backends/win32/window.h"
 #include "components/bitbtn.h"

@@ -1,5 +1,5 @@
 // The application-modal error box, drawn by the program: a stop icon, the message and OK.
-#include "backends/x11/error_box.h"
+#include "backends/x11/box.h"
 
 #include "backends/x11/button_release.h"
 #include "backends/x11/fonts.h"
