@@ -3,19 +3,11 @@
 #include "backends/win32/fonts.h"
 #include "backends/win32/text.h"
 #include "backends/win32/window.h"
-#include "components/bitbtn.h"
-#include "components/edit.h"
-#include "components/glyphs.h"
-#include "components/label.h"
-#include "components/runtime.h"
-#include "components/shape.h"
+#include "utf8/utf8.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <map>
+#include <cwchar>
 #include <string>
-#include <vector>
 
 namespace win32 {
 
@@ -23,16 +15,18 @@ namespace {
 
     // --- Drawn by the form's window ----------------------------------------------------------
 
-    template <class Control> class Drawn : public DrawnPeer {
+    template <class Owner> class Drawn : public DrawnPeer {
     public:
-        Drawn(FormWindow& window, const Control& owner)
+        Drawn(FormWindow& window, Owner& owner)
             : m_window(window)
             , m_owner(owner)
         {
             window.Adopt(this);
+            window.Join(owner, nullptr);
         }
         ~Drawn() override
         {
+            m_window.Leave(m_owner);
             m_window.Release(this);
             m_window.Invalidate(m_bounds);
         }
@@ -56,7 +50,7 @@ namespace {
                 return;
             RECT area { m_bounds.left, m_bounds.top, m_bounds.left + m_bounds.width,
                 m_bounds.top + m_bounds.height };
-            HBRUSH background = CreateSolidBrush(ColorOf(m_owner.ParentColor()));
+            HBRUSH background = CreateSolidBrush(ColorOf(m_owner.Background()));
             FillRect(context, &area, background);
             DeleteObject(background);
             PaintControl(context, area);
@@ -66,12 +60,12 @@ namespace {
         virtual void PaintControl(HDC context, const RECT& area) = 0;
 
         FormWindow& m_window;
-        const Control& m_owner;
+        Owner& m_owner;
         TRect m_bounds;
         bool m_visible = true;
     };
 
-    class Label final : public Drawn<TLabel> {
+    class Label final : public Drawn<backend::Label> {
     public:
         using Drawn::Drawn;
 
@@ -90,25 +84,23 @@ namespace {
         }
     };
 
-    class Shape final : public Drawn<TShape> {
+    class Shape final : public Drawn<backend::Shape> {
     public:
         using Drawn::Drawn;
 
     private:
-        // Filled with the brush, outlined in black; a circle fills the largest square that fits.
         void PaintControl(HDC context, const RECT& area) override
         {
-            HBRUSH fill = CreateSolidBrush(ColorOf(m_owner.Brush->Color()));
+            const backend::ShapeFace face = m_owner.Face();
+            HBRUSH fill = CreateSolidBrush(ColorOf(face.fill));
             HGDIOBJ oldBrush = SelectObject(context, fill);
             HGDIOBJ oldPen = SelectObject(context, GetStockObject(BLACK_PEN));
-            if (m_owner.Shape() == stCircle) {
-                const int d = std::min(m_bounds.width, m_bounds.height);
-                const int x = area.left + (m_bounds.width - d) / 2;
-                const int y = area.top + (m_bounds.height - d) / 2;
-                Ellipse(context, x, y, x + d, y + d);
-            } else {
-                Rectangle(context, area.left, area.top, area.right, area.bottom);
-            }
+            const int left = area.left + face.outline.left, top = area.top + face.outline.top;
+            const int right = left + face.outline.width, bottom = top + face.outline.height;
+            if (face.circle)
+                Ellipse(context, left, top, right, bottom);
+            else
+                Rectangle(context, left, top, right, bottom);
             SelectObject(context, oldPen);
             SelectObject(context, oldBrush);
             DeleteObject(fill);
@@ -117,10 +109,11 @@ namespace {
 
     // --- Child windows ----------------------------------------------------------------------
 
-    template <class Base> class Child : public Base, public ChildPeer {
+    template <class Base, class Kind> class Child : public Base, public ChildPeer {
     public:
         ~Child() override
         {
+            m_window.Leave(m_owner);
             // Notifications sent while the window goes find no control any more.
             SetWindowLongPtrW(m_handle, GWLP_USERDATA, 0);
             DestroyWindow(m_handle);
@@ -136,28 +129,33 @@ namespace {
         void Repaint() override { InvalidateRect(m_handle, nullptr, TRUE); }
         void TakeFocus() override { SetFocus(m_handle); }
         bool HasFocus() const override { return GetFocus() == m_handle; }
+        backend::Control& Owner() const override { return m_owner; }
 
     protected:
-        void Create(FormWindow& window, const wchar_t* type, DWORD style, DWORD extended)
+        Child(FormWindow& window, Kind& owner)
+            : m_window(window)
+            , m_owner(owner)
+        {
+        }
+        void Create(const wchar_t* type, DWORD style, DWORD extended)
         {
             m_handle = CreateWindowExW(extended, type, L"", WS_CHILD | WS_VISIBLE | style, 0, 0, 0,
-                0, window.Handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
+                0, m_window.Handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
             Register(m_handle);
+            m_window.Join(m_owner, m_handle);
         }
 
+        FormWindow& m_window;
+        Kind& m_owner;
         HWND m_handle = nullptr;
     };
 
-    class Edit final : public Child<backend::EditPeer> {
+    class Field final : public Child<backend::FieldPeer, backend::Field> {
     public:
-        // The most a field holds, as on every platform.
-        static constexpr int kLimit = 32767;
-
-        Edit(FormWindow& window, TEdit& owner)
-            : m_owner(owner)
+        Field(FormWindow& window, backend::Field& owner)
+            : Child(window, owner)
         {
-            Create(window, L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE);
-            SendMessageW(m_handle, EM_LIMITTEXT, kLimit, 0);
+            Create(L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE);
         }
 
         std::string Text() const override { return Narrow(WideText()); }
@@ -176,8 +174,8 @@ namespace {
         void Select(int anchor, int caret) override
         {
             const std::string text = Text();
-            SendMessageW(m_handle, EM_SETSEL, static_cast<WPARAM>(UnitsBefore(text, anchor)),
-                static_cast<LPARAM>(UnitsBefore(text, caret)));
+            SendMessageW(m_handle, EM_SETSEL, Utf16Offset(text, static_cast<std::size_t>(anchor)),
+                static_cast<LPARAM>(Utf16Offset(text, static_cast<std::size_t>(caret))));
         }
         void Replace(int from, int to, std::string_view text) override
         {
@@ -189,18 +187,60 @@ namespace {
         {
             SendMessageW(m_handle, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(font)), TRUE);
         }
+        void SetLimit(int characters) override
+        {
+            m_limit = characters;
+            SendMessageW(m_handle, EM_LIMITTEXT, static_cast<WPARAM>(characters), 0);
+        }
 
         void Notified(WORD code) override
         {
             if (code == EN_SETFOCUS)
                 m_owner.FocusArrived();
             else if (code == EN_CHANGE && !m_quiet)
-                m_owner.UserEdited();
+                m_owner.Edited();
         }
-        bool TakesText() const override { return true; }
-        TControl& Control() const override { return m_owner; }
 
     private:
+        bool Intercept(UINT message, WPARAM w, LPARAM, LRESULT& result) override
+        {
+            switch (message) {
+            case WM_PASTE:
+                // The layer says what a paste puts in; the system's edit would take it all.
+                Paste();
+                result = 0;
+                return true;
+            case WM_CHAR:
+                // The system's edit has no Ctrl+A: it selects all here, as fields do elsewhere.
+                if (w == 0x01 && !(GetKeyState(VK_MENU) < 0) && !(GetKeyState(VK_SHIFT) < 0)) {
+                    SendMessageW(m_handle, EM_SETSEL, 0, -1);
+                    result = 0;
+                    return true;
+                }
+                break;
+            }
+            return false;
+        }
+
+        // The clipboard's text, at most as much as a full field could take.
+        void Paste()
+        {
+            if (!OpenClipboard(m_handle))
+                return;
+            std::wstring text;
+            if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+                const std::size_t units = GlobalSize(data) / sizeof(wchar_t);
+                if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+                    const std::size_t room = 2 * static_cast<std::size_t>(m_limit);
+                    text.assign(chars, wcsnlen(chars, std::min(units, room)));
+                    GlobalUnlock(data);
+                }
+            }
+            CloseClipboard();
+            if (!text.empty())
+                m_owner.Pasted(Narrow(text));
+        }
+
         std::wstring WideText() const
         {
             std::wstring text(static_cast<size_t>(GetWindowTextLengthW(m_handle)) + 1, L'\0');
@@ -213,63 +253,22 @@ namespace {
             DWORD start = 0, end = 0;
             SendMessageW(m_handle, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
                 reinterpret_cast<LPARAM>(&end));
-            const std::wstring text = WideText();
-            return { BytesBefore(text, static_cast<int>(start)),
-                BytesBefore(text, static_cast<int>(end)) };
+            const std::string text = Text();
+            return { static_cast<int>(Utf8Offset(text, start)),
+                static_cast<int>(Utf8Offset(text, end)) };
         }
 
-        TEdit& m_owner;
         bool m_quiet = false;
+        int m_limit = 0;
     };
 
-    // The glyphs, read once from their pictures: a colour per pixel, or none.
-    struct Glyph {
-        int width = 0, height = 0;
-        std::vector<int> pixels; // 0xRRGGBB, or -1 where the picture is empty
-    };
-
-    const Glyph* GlyphFor(TBitBtnKind kind)
-    {
-        auto read = [](const char* const* xpm) {
-            Glyph glyph;
-            int colours = 0, perPixel = 1;
-            std::sscanf(xpm[0], "%d %d %d %d", &glyph.width, &glyph.height, &colours, &perPixel);
-            std::map<char, int> palette;
-            for (int i = 1; i <= colours; ++i) {
-                const std::string line = xpm[i];
-                const auto hash = line.find('#');
-                palette[line[0]] = hash == std::string::npos
-                    ? -1
-                    : static_cast<int>(std::strtol(line.c_str() + hash + 1, nullptr, 16));
-            }
-            for (int y = 0; y < glyph.height; ++y)
-                for (int x = 0; x < glyph.width; ++x)
-                    glyph.pixels.push_back(palette[xpm[1 + colours + y][x]]);
-            return glyph;
-        };
-        static const Glyph ok = read(kGlyphOk), retry = read(kGlyphRetry),
-                           close = read(kGlyphClose);
-        switch (kind) {
-        case bkOK:
-            return &ok;
-        case bkRetry:
-            return &retry;
-        case bkClose:
-            return &close;
-        case bkCustom:
-            break;
-        }
-        return nullptr;
-    }
-
-    // A push button drawn by the program: its kind's picture left of the caption, a dark frame
-    // while Enter would press it, a dotted focus frame round the caption.
-    class Button final : public Child<backend::ControlPeer> {
+    // A push button drawn by the program from the face its owner lays out.
+    class Button final : public Child<backend::ControlPeer, backend::Button> {
     public:
-        Button(FormWindow& window, TBitBtn& owner)
-            : m_owner(owner)
+        Button(FormWindow& window, backend::Button& owner)
+            : Child(window, owner)
         {
-            Create(window, L"BUTTON", WS_TABSTOP | BS_OWNERDRAW | BS_NOTIFY, 0);
+            Create(L"BUTTON", WS_TABSTOP | BS_OWNERDRAW | BS_NOTIFY, 0);
             UpdateName();
         }
         void Repaint() override
@@ -282,7 +281,7 @@ namespace {
         {
             switch (code) {
             case BN_CLICKED:
-                runtime::Dispatch([this] { m_owner.Click(); });
+                m_owner.Pressed();
                 break;
             case BN_SETFOCUS:
                 m_owner.FocusArrived();
@@ -294,50 +293,44 @@ namespace {
             }
         }
 
-        TControl& Control() const override { return m_owner; }
-
         void Draw(const DRAWITEMSTRUCT& item) override
         {
             HDC context = item.hDC;
+            const backend::ButtonFace face
+                = m_owner.Face(item.itemState & ODS_SELECTED, item.itemState & ODS_FOCUS);
+            const int x = item.rcItem.left, y = item.rcItem.top;
             RECT r = item.rcItem;
-            if (m_owner.AnswersEnter()) {
+            if (face.defaultFrame)
                 FrameRect(context, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-                InflateRect(&r, -1, -1);
-            }
-            const bool pushed = item.itemState & ODS_SELECTED;
-            DrawFrameControl(context, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
+            RECT bevel { x + face.bevel.left, y + face.bevel.top,
+                x + face.bevel.left + face.bevel.width, y + face.bevel.top + face.bevel.height };
+            DrawFrameControl(
+                context, &bevel, DFC_BUTTON, DFCS_BUTTONPUSH | (face.pushed ? DFCS_PUSHED : 0));
 
-            const TFont& font = m_owner.Font();
-            const int textWidth = TextWidth(font, m_owner.PlainCaption());
-            const int textHeight = TextHeight(font);
-            const Glyph* glyph = GlyphFor(m_owner.Kind());
-            const int glyphWidth = glyph ? glyph->width + 4 : 0;
-            const int shift = pushed ? 1 : 0;
-            const int left = r.left + (r.right - r.left - glyphWidth - textWidth) / 2 + shift;
-            const int middle = r.top + (r.bottom - r.top) / 2 + shift;
-            if (glyph) {
-                const int top = middle - glyph->height / 2;
-                for (int y = 0; y < glyph->height; ++y)
-                    for (int x = 0; x < glyph->width; ++x)
-                        if (int c = glyph->pixels[static_cast<size_t>(y * glyph->width + x)];
+            if (const Glyph* glyph = face.glyph) {
+                const int left = x + face.glyphPlace.left, top = y + face.glyphPlace.top;
+                for (int row = 0; row < glyph->height; ++row)
+                    for (int col = 0; col < glyph->width; ++col)
+                        if (int c = glyph->pixels[static_cast<size_t>(row * glyph->width + col)];
                             c >= 0)
-                            SetPixelV(context, left + x, top + y,
+                            SetPixelV(context, left + col, top + row,
                                 RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF));
             }
 
             // The caption with its '&' letter underlined, as the system draws prefixes.
-            RECT text { left + glyphWidth, middle - textHeight / 2, 0, 0 };
-            text.right = text.left + textWidth;
-            text.bottom = text.top + textHeight;
-            HGDIOBJ previous = SelectObject(context, FontFor(font));
-            SetTextColor(context, ColorOf(font.Color));
+            RECT text { x + face.text.left, y + face.text.top, x + face.text.left + face.text.width,
+                y + face.text.top + face.text.height };
+            HGDIOBJ previous = SelectObject(context, FontFor(face.font));
+            SetTextColor(context, ColorOf(face.font.Color));
             SetBkMode(context, TRANSPARENT);
-            const std::wstring caption = Wide(m_owner.Caption());
+            const std::wstring caption = Wide(face.marked);
             DrawTextW(context, caption.c_str(), static_cast<int>(caption.size()), &text,
                 DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOCLIP);
             SelectObject(context, previous);
-            if (item.itemState & ODS_FOCUS) {
-                RECT frame { text.left - 2, text.top - 1, text.right + 2, text.bottom + 1 };
+            if (face.focusFrame) {
+                RECT frame { x + face.focus.left, y + face.focus.top,
+                    x + face.focus.left + face.focus.width,
+                    y + face.focus.top + face.focus.height };
                 DrawFocusRect(context, &frame);
             }
         }
@@ -353,28 +346,27 @@ namespace {
             }
         }
 
-        TBitBtn& m_owner;
         std::wstring m_name;
     };
 
 } // namespace
 
-std::unique_ptr<backend::ControlPeer> NewLabelPeer(FormWindow& window, TLabel& label)
+std::unique_ptr<backend::ControlPeer> NewLabelPeer(FormWindow& window, backend::Label& label)
 {
     return std::make_unique<Label>(window, label);
 }
 
-std::unique_ptr<backend::EditPeer> NewEditPeer(FormWindow& window, TEdit& edit)
+std::unique_ptr<backend::FieldPeer> NewFieldPeer(FormWindow& window, backend::Field& field)
 {
-    return std::make_unique<Edit>(window, edit);
+    return std::make_unique<Field>(window, field);
 }
 
-std::unique_ptr<backend::ControlPeer> NewShapePeer(FormWindow& window, TShape& shape)
+std::unique_ptr<backend::ControlPeer> NewShapePeer(FormWindow& window, backend::Shape& shape)
 {
     return std::make_unique<Shape>(window, shape);
 }
 
-std::unique_ptr<backend::ControlPeer> NewButtonPeer(FormWindow& window, TBitBtn& button)
+std::unique_ptr<backend::ControlPeer> NewButtonPeer(FormWindow& window, backend::Button& button)
 {
     return std::make_unique<Button>(window, button);
 }

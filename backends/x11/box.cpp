@@ -4,66 +4,16 @@
 #include "backends/x11/button_release.h"
 #include "backends/x11/fonts.h"
 #include "backends/x11/window_manager.h"
-#include "components/errorbox.h"
-#include "components/runtime.h"
-#include "utf8/utf8.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 
-#include <algorithm>
-#include <cmath>
 #include <memory>
 #include <vector>
 
 namespace {
-
-// The box as designed: the classic dialog font at 96 pixels per inch, whose text is 13 pixels
-// tall; every size below is in designed pixels and grows with the text on a denser screen.
-const TFont kDesignedFont;
-constexpr int kDesignedDpi = 96, kDesignedTextHeight = 13;
-constexpr int kMargin = 16, kIconSize = 32, kTextLeft = 60, kButtonWidth = 75, kButtonHeight = 23;
-constexpr int kButtonTopFromBottom = 36;
-constexpr int kMinimumWidth = 150, kMinimumWrapWidth = 200;
-
-struct Metrics {
-    TFont font;
-    double ratio;
-    int operator()(int designed) const { return static_cast<int>(std::lround(designed * ratio)); }
-};
-
-Metrics MetricsForScreen()
-{
-    TFont font = FontForScreen(kDesignedFont, kDesignedDpi, ScreenDpi());
-    return { font, double(TextHeight(font)) / kDesignedTextHeight };
-}
-
-// Breaks the message into lines no wider than maxWidth, at blanks where possible, and never
-// inside a character.
-std::vector<std::string> WrapLines(const std::string& text, const TFont& font, int maxWidth)
-{
-    std::vector<std::string> lines;
-    std::string line;
-    for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t start = pos;
-        DecodeUtf8(text, pos);
-        const std::size_t added = pos - start;
-        line.append(text, start, added);
-        if (TextWidth(font, line) <= maxWidth)
-            continue;
-        const std::size_t before = line.size() - added; // where the new character begins
-        const std::size_t blank = before > 0 ? line.rfind(' ', before - 1) : std::string::npos;
-        std::size_t cut = blank != std::string::npos && blank > 0 ? blank + 1 : before;
-        if (cut == 0)
-            cut = line.size(); // one character wider than the box stays on its own line
-        lines.push_back(line.substr(0, cut));
-        line.erase(0, cut);
-    }
-    lines.push_back(line);
-    return lines;
-}
 
 // A plain OK button that also answers Enter, as message boxes do.
 class OkButton : public Fl_Button {
@@ -87,40 +37,41 @@ public:
 
 class StopIcon : public Fl_Widget {
 public:
-    StopIcon(int x, int y, int size)
-        : Fl_Widget(x, y, size, size)
+    explicit StopIcon(const backend::BoxLayout& layout)
+        : Fl_Widget(layout.icon.left, layout.icon.top, layout.icon.width, layout.icon.height)
+        , m_layout(layout)
     {
     }
     void draw() override
     {
-        const int size = w();
-        auto at = [size](int designed) { return designed * size / kIconSize; };
         fl_color(FL_RED);
-        fl_pie(x(), y(), size, size, 0, 360);
+        fl_pie(x(), y(), w(), h(), 0, 360);
         fl_color(FL_BLACK);
-        fl_arc(x(), y(), size, size, 0, 360);
+        fl_arc(x(), y(), w(), h(), 0, 360);
         fl_color(FL_WHITE);
-        fl_line_style(FL_SOLID | FL_CAP_ROUND, std::max(1, at(3)));
-        fl_line(x() + at(10), y() + at(10), x() + at(21), y() + at(21));
-        fl_line(x() + at(21), y() + at(10), x() + at(10), y() + at(21));
+        fl_line_style(FL_SOLID | FL_CAP_ROUND, m_layout.crossWidth);
+        for (const backend::BoxLayout::Stroke& s : m_layout.cross)
+            fl_line(x() + s.fromX, y() + s.fromY, x() + s.toX, y() + s.toY);
         fl_line_style(0);
     }
+
+private:
+    const backend::BoxLayout& m_layout;
 };
 
 class MessageText : public Fl_Widget {
 public:
-    MessageText(int x, int y, int w, int h, TFont font, std::vector<std::string> lines)
-        : Fl_Widget(x, y, w, h)
-        , m_font(std::move(font))
-        , m_lines(std::move(lines))
+    explicit MessageText(const backend::BoxLayout& layout)
+        : Fl_Widget(layout.text.left, layout.text.top, layout.text.width, layout.text.height)
+        , m_layout(layout)
     {
     }
     void draw() override
     {
-        UseFont(m_font);
+        UseFont(m_layout.font);
         fl_color(FL_BLACK);
         int baseline = y() + fl_height() - fl_descent();
-        for (const std::string& line : m_lines) {
+        for (const std::string& line : m_layout.lines) {
             // Plain text: a message may contain '@' or '&', which must show as typed.
             fl_draw(line.data(), static_cast<int>(line.size()), x(), baseline);
             baseline += fl_height();
@@ -128,12 +79,32 @@ public:
     }
 
 private:
-    TFont m_font;
-    std::vector<std::string> m_lines;
+    const backend::BoxLayout& m_layout;
+};
+
+// The box's window, which reports its dismissal as it hides: events already queued behind the
+// dismissing one go to the windows below before the box's own loop looks again.
+class BoxWindow final : public Fl_Window {
+public:
+    BoxWindow(const TRect& frame, backend::Box& box)
+        : Fl_Window(frame.left, frame.top, frame.width, frame.height)
+        , m_box(box)
+    {
+    }
+    void hide() override
+    {
+        const bool shown = this->shown();
+        Fl_Window::hide();
+        if (shown)
+            m_box.Closed();
+    }
+
+private:
+    backend::Box& m_box;
 };
 
 // The box's parts for a screen reader, while it shows.
-class BoxParts final : public backend::ErrorBoxPeer {
+class BoxParts final : public backend::BoxPeer {
 public:
     BoxParts(Fl_Window& box, Fl_Widget& icon, Fl_Widget& message, Fl_Button& ok)
         : m_box(box)
@@ -178,59 +149,26 @@ private:
 
 } // namespace
 
-void ShowErrorBox(ErrorBox& shown, const Fl_Window* owner)
+void ShowBox(const backend::BoxLayout& layout, const Fl_Window* owner, backend::Box& shown)
 {
-    const std::string& caption = shown.caption;
-    const std::string& message = shown.message;
-    const Metrics scaled = MetricsForScreen();
-    const std::string validMessage = ValidUtf8(message);
-    int screenX, screenY, screenW, screenH;
-    Fl::screen_work_area(screenX, screenY, screenW, screenH);
-    std::vector<std::string> lines = WrapLines(validMessage, scaled.font,
-        std::max(scaled(kMinimumWrapWidth), screenW * 3 / 4 - scaled(kTextLeft + 20)));
-    const int lineHeight = TextHeight(scaled.font);
-    const int maxLines = std::max(1, (screenH - scaled(100)) / lineHeight);
-    if (static_cast<int>(lines.size()) > maxLines)
-        lines.resize(maxLines);
-
-    int textWidth = 0;
-    for (const std::string& line : lines)
-        textWidth = std::max(textWidth, TextWidth(scaled.font, line));
-    const int iconSize = scaled(kIconSize);
-    const int textHeight = std::max(iconSize, static_cast<int>(lines.size()) * lineHeight);
-    const int width = std::max(textWidth + scaled(kTextLeft + 20), scaled(kMinimumWidth));
-    const int height = textHeight + scaled(70);
-
-    auto box = std::make_unique<Fl_Window>(
-        screenX + (screenW - width) / 2, screenY + (screenH - height) / 2, width, height);
-    box->copy_label(ValidUtf8(caption).c_str());
+    auto box = std::make_unique<BoxWindow>(layout.frame, shown);
+    box->copy_label(layout.caption.c_str());
     box->color(ToolkitColor(clBtnFace));
-    auto* icon = new StopIcon(scaled(kMargin), scaled(kMargin), iconSize);
-    auto* text = new MessageText(scaled(kTextLeft),
-        scaled(kMargin) + std::max(0, (iconSize - textHeight) / 2), textWidth, textHeight,
-        scaled.font, lines);
-    const int buttonWidth = scaled(kButtonWidth), buttonHeight = scaled(kButtonHeight);
-    auto* ok = new OkButton((width - buttonWidth) / 2, height - scaled(kButtonTopFromBottom),
-        buttonWidth, buttonHeight);
-    ToolkitFont font = ResolveFont(scaled.font);
+    auto* icon = new StopIcon(layout);
+    auto* text = new MessageText(layout);
+    auto* ok = new OkButton(layout.ok.left, layout.ok.top, layout.ok.width, layout.ok.height);
+    ToolkitFont font = ResolveFont(layout.font);
     ok->labelfont(font.face);
     ok->labelsize(font.size);
     ok->callback([](Fl_Widget* w, void*) { w->window()->hide(); });
     box->end();
     box->set_modal(); // the toolkit disables every other window while this one shows
-    Fl_Window* previous = Fl::focus() ? Fl::focus()->top_window() : nullptr;
     box->show();
     MarkAsModalDialog(*box, owner);
     SetWindowNames(*box, box->label(), box->label());
     ok->take_focus();
-    shown.lines = lines;
     BoxParts parts(*box, *icon, *text, *ok);
-    runtime::Observer().BoxShown(shown, parts);
+    shown.Shown(parts);
     while (box->shown())
         Fl::wait();
-    // The toolkit gives the keyboard back only with the next input event; a box closed
-    // without one (by a screen reader's click) would leave no control with the focus.
-    if (!Fl::focus() && previous && previous->shown())
-        previous->take_focus();
-    runtime::Observer().BoxClosed();
 }

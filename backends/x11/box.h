@@ -1,10 +1,10 @@
-// The application-modal error box, drawn by the program.
+// The application-modal error box, drawn by the program as the layer laid it out.
 #pragma once
 
-class Fl_Window;
-struct ErrorBox;
+#include "components/backend.h"
 
-// Shows the box over owner (if any), fills in the lines it draws, and returns once the player
-// dismisses it (OK, Enter, Space, Esc or the window manager's close box). Its text, icon and
-// button grow with the screen's density as windows do.
-void ShowErrorBox(ErrorBox& box, const Fl_Window* owner);
+class Fl_Window;
+
+// Shows the box over owner (if any) and runs its own loop until the player dismisses it (OK,
+// Enter, Space, Esc or the window manager's close box), reporting to `box` meanwhile.
+void ShowBox(const backend::BoxLayout& layout, const Fl_Window* owner, backend::Box& box);

@@ -1,47 +1,45 @@
-// A push button drawn by the program: its kind's picture left of the caption, a dark frame
-// while Enter would press it, a dotted focus frame round the caption.
+// A push button drawn by the program from the face its owner lays out.
 #include "backends/x11/button_release.h"
 #include "backends/x11/fonts.h"
 #include "backends/x11/widget_peer.h"
 #include "backends/x11/window.h"
 #include "backends/x11/xpm.h"
-#include "components/bitbtn.h"
-#include "components/glyphs.h"
-#include "components/runtime.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Pixmap.H>
 #include <FL/fl_draw.H>
 
+#include <map>
+#include <memory>
+
 namespace {
 
-Fl_Pixmap* GlyphFor(TBitBtnKind kind)
+// Each glyph made a toolkit picture once.
+Fl_Pixmap& PixmapOf(const Glyph& glyph)
 {
-    static const ToolkitXpm okXpm(kGlyphOk), retryXpm(kGlyphRetry), closeXpm(kGlyphClose);
-    static Fl_Pixmap ok(okXpm.Data()), retry(retryXpm.Data()), close(closeXpm.Data());
-    switch (kind) {
-    case bkOK:
-        return &ok;
-    case bkRetry:
-        return &retry;
-    case bkClose:
-        return &close;
-    case bkCustom:
-        break;
-    }
-    return nullptr;
+    struct Picture {
+        ToolkitXpm xpm;
+        Fl_Pixmap pixmap;
+        explicit Picture(const char* const* lines)
+            : xpm(lines)
+            , pixmap(xpm.Data())
+        {
+        }
+    };
+    static std::map<const Glyph*, std::unique_ptr<Picture>> pictures;
+    std::unique_ptr<Picture>& picture = pictures[&glyph];
+    if (!picture)
+        picture = std::make_unique<Picture>(glyph.xpm);
+    return picture->pixmap;
 }
 
 class ButtonView final : public WidgetPeer<Fl_Button> {
 public:
-    explicit ButtonView(TBitBtn& owner)
+    explicit ButtonView(backend::Button& owner)
         : m_owner(owner)
     {
-        callback(
-            [](Fl_Widget*, void* button) {
-                runtime::Dispatch([button] { static_cast<TBitBtn*>(button)->Click(); });
-            },
+        callback([](Fl_Widget*, void* button) { static_cast<backend::Button*>(button)->Pressed(); },
             &owner);
     }
 
@@ -51,7 +49,7 @@ public:
         case FL_SHORTCUT:
             return 0; // accelerators and Enter belong to the form
         case FL_KEYBOARD:
-            if (Fl::event_key() != ' ')
+            if (!m_owner.Keeps(StrokeFromEvent()))
                 return 0;
             break;
         case FL_FOCUS:
@@ -70,50 +68,37 @@ public:
 
     void draw() override
     {
-        int X = x(), Y = y(), W = w(), H = h();
-        if (m_owner.AnswersEnter()) {
-            fl_rect(X, Y, W, H, FL_BLACK);
-            X += 1, Y += 1, W -= 2, H -= 2;
-        }
-        draw_box(value() ? FL_DOWN_BOX : FL_UP_BOX, X, Y, W, H, ToolkitColor(clBtnFace));
+        const backend::ButtonFace face = m_owner.Face(value(), Fl::focus() == this);
+        const int X = x(), Y = y();
+        if (face.defaultFrame)
+            fl_rect(X, Y, w(), h(), FL_BLACK);
+        draw_box(face.pushed ? FL_DOWN_BOX : FL_UP_BOX, X + face.bevel.left, Y + face.bevel.top,
+            face.bevel.width, face.bevel.height, ToolkitColor(clBtnFace));
+        if (face.glyph)
+            PixmapOf(*face.glyph).draw(X + face.glyphPlace.left, Y + face.glyphPlace.top);
 
-        int underlined;
-        std::string shown = m_owner.PlainCaption(&underlined);
-        const TFont& font = m_owner.Font();
-        int textWidth = TextWidth(font, shown), textHeight = TextHeight(font);
-        Fl_Pixmap* glyph = GlyphFor(m_owner.Kind());
-        int glyphWidth = glyph ? glyph->w() + 4 : 0;
-        int shift = value() ? 1 : 0;
-        int left = X + (W - glyphWidth - textWidth) / 2 + shift;
-        int middle = Y + H / 2 + shift;
-        if (glyph)
-            glyph->draw(left, middle - glyph->h() / 2);
-
-        int textLeft = left + glyphWidth, textTop = middle - textHeight / 2;
-        UseFont(font);
-        fl_color(ToolkitColor(font.Color));
-        int baseline = textTop + fl_height() - fl_descent();
-        fl_draw(shown.data(), static_cast<int>(shown.size()), textLeft, baseline);
-        if (underlined >= 0) {
-            int from = textLeft + static_cast<int>(fl_width(shown.data(), underlined));
-            int to = from + static_cast<int>(fl_width(shown.data() + underlined, 1)) - 1;
-            fl_line(from, baseline + 1, to, baseline + 1);
-        }
-        if (Fl::focus() == this) {
+        UseFont(face.font);
+        fl_color(ToolkitColor(face.font.Color));
+        const int baseline = Y + face.text.top + fl_height() - fl_descent();
+        fl_draw(face.caption.data(), static_cast<int>(face.caption.size()), X + face.text.left,
+            baseline);
+        if (face.underline)
+            fl_line(X + face.underlineFrom, baseline + 1, X + face.underlineTo, baseline + 1);
+        if (face.focusFrame) {
             fl_color(FL_BLACK);
             fl_line_style(FL_DOT);
-            fl_rect(textLeft - 2, textTop - 1, textWidth + 4, textHeight + 2);
+            fl_rect(X + face.focus.left, Y + face.focus.top, face.focus.width, face.focus.height);
             fl_line_style(0);
         }
     }
 
 private:
-    TBitBtn& m_owner;
+    backend::Button& m_owner;
 };
 
 } // namespace
 
-std::unique_ptr<backend::ControlPeer> NewButtonView(Fl_Window& window, TBitBtn& button)
+std::unique_ptr<backend::ControlPeer> NewButtonView(Fl_Window& window, backend::Button& button)
 {
     auto view = std::make_unique<ButtonView>(button);
     window.add(view.get());

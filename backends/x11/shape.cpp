@@ -2,48 +2,45 @@
 #include "backends/x11/fonts.h"
 #include "backends/x11/widget_peer.h"
 #include "backends/x11/window.h"
-#include "components/shape.h"
 
 #include <FL/Fl_Widget.H>
 #include <FL/fl_draw.H>
-
-#include <algorithm>
 
 namespace {
 
 class ShapeView final : public WidgetPeer<Fl_Widget> {
 public:
-    explicit ShapeView(const TShape& owner)
+    explicit ShapeView(const backend::Shape& owner)
         : m_owner(owner)
     {
     }
 
     void draw() override
     {
-        fl_color(ToolkitColor(m_owner.ParentColor()));
+        fl_color(ToolkitColor(m_owner.Background()));
         fl_rectf(x(), y(), w(), h());
-        Fl_Color fill = ToolkitColor(m_owner.Brush->Color());
-        if (m_owner.Shape() == stCircle) {
-            // The circle fills the largest square that fits, centred.
-            int d = std::min(w(), h());
-            int cx = x() + (w() - d) / 2, cy = y() + (h() - d) / 2;
+        const backend::ShapeFace face = m_owner.Face();
+        const int left = x() + face.outline.left, top = y() + face.outline.top;
+        const int width = face.outline.width, height = face.outline.height;
+        Fl_Color fill = ToolkitColor(face.fill);
+        if (face.circle) {
             fl_color(fill);
-            fl_pie(cx, cy, d, d, 0, 360);
+            fl_pie(left, top, width, height, 0, 360);
             fl_color(FL_BLACK);
-            fl_arc(cx, cy, d, d, 0, 360);
+            fl_arc(left, top, width, height, 0, 360);
         } else {
-            fl_rectf(x(), y(), w(), h(), fill);
-            fl_rect(x(), y(), w(), h(), FL_BLACK);
+            fl_rectf(left, top, width, height, fill);
+            fl_rect(left, top, width, height, FL_BLACK);
         }
     }
 
 private:
-    const TShape& m_owner;
+    const backend::Shape& m_owner;
 };
 
 } // namespace
 
-std::unique_ptr<backend::ControlPeer> NewShapeView(Fl_Window& window, TShape& shape)
+std::unique_ptr<backend::ControlPeer> NewShapeView(Fl_Window& window, backend::Shape& shape)
 {
     auto view = std::make_unique<ShapeView>(shape);
     window.add(view.get());
