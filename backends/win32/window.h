@@ -125,7 +125,7 @@ namespace accessibility {
     ::accessibility::Sink& Events();
 } // namespace accessibility
 
-// The peers behind each kind of control (field.cpp).
+// The peers behind each kind of control (label.cpp, field.cpp, shape.cpp, button.cpp).
 std::unique_ptr<backend::ControlPeer> NewLabelPeer(FormWindow& window, backend::Label& label);
 std::unique_ptr<backend::FieldPeer> NewFieldPeer(FormWindow& window, backend::Field& field);
 std::unique_ptr<backend::ControlPeer> NewShapePeer(FormWindow& window, backend::Shape& shape);

@@ -1,7 +1,7 @@
 // A push button drawn by the program from the face its owner lays out.
 #include "backends/x11/button_release.h"
 #include "backends/x11/fonts.h"
-#include "backends/x11/widget_peer.h"
+#include "backends/x11/control.h"
 #include "backends/x11/window.h"
 #include "backends/x11/xpm.h"
 

@@ -2,7 +2,7 @@
 // received by the program itself, no drops.
 #include "backends/x11/fonts.h"
 #include "backends/x11/paste.h"
-#include "backends/x11/widget_peer.h"
+#include "backends/x11/control.h"
 #include "backends/x11/window.h"
 
 #include <FL/Fl.H>

@@ -1,6 +1,6 @@
 // A label drawn by the toolkit: plain text on the window's colour.
 #include "backends/x11/fonts.h"
-#include "backends/x11/widget_peer.h"
+#include "backends/x11/control.h"
 #include "backends/x11/window.h"
 
 #include <FL/Fl_Widget.H>

@@ -1,6 +1,6 @@
 // A shape drawn by the toolkit: filled with its brush, outlined in black.
 #include "backends/x11/fonts.h"
-#include "backends/x11/widget_peer.h"
+#include "backends/x11/control.h"
 #include "backends/x11/window.h"
 
 #include <FL/Fl_Widget.H>
