@@ -41,11 +41,13 @@ namespace {
 
     // --- Peers ---------------------------------------------------------------------------------
 
-    // What every control's stand-in shares: bounds, visibility and the keyboard focus.
+    // What every control's stand-in shares: bounds, visibility and the keyboard focus, which
+    // brings its window the keyboard.
     template <class Base> class Peer : public Base {
     public:
-        explicit Peer(backend::Control& owner)
+        Peer(backend::Control& owner, TForm* form)
             : m_owner(owner)
+            , m_form(form)
         {
         }
         ~Peer() override
@@ -61,18 +63,20 @@ namespace {
             if (g_state.focus == this)
                 return;
             g_state.focus = this;
+            g_activeForm = m_form;
             m_owner.FocusArrived();
         }
         bool HasFocus() const override { return g_state.focus == this; }
 
     private:
         backend::Control& m_owner;
+        TForm* m_form;
     };
 
     class Field final : public Peer<backend::FieldPeer> {
     public:
-        explicit Field(backend::Field& owner)
-            : Peer(owner)
+        Field(backend::Field& owner, TForm* form)
+            : Peer(owner, form)
             , m_owner(owner)
         {
         }
@@ -98,7 +102,7 @@ namespace {
             m_owner.Edited();
         }
         void SetFont(const TFont&) override { }
-        void SetLimit(int) override { }
+        void SetLimit(int characters) override { g_state.fieldLimit = characters; }
 
     private:
         backend::Field& m_owner;
@@ -135,19 +139,19 @@ namespace {
         TRect ScreenBounds() const override { return {}; }
         std::unique_ptr<backend::ControlPeer> CreateLabel(backend::Label& label) override
         {
-            return std::make_unique<Peer<backend::ControlPeer>>(label);
+            return std::make_unique<Peer<backend::ControlPeer>>(label, Form());
         }
         std::unique_ptr<backend::FieldPeer> CreateField(backend::Field& field) override
         {
-            return std::make_unique<Field>(field);
+            return std::make_unique<Field>(field, Form());
         }
         std::unique_ptr<backend::ControlPeer> CreateShape(backend::Shape& shape) override
         {
-            return std::make_unique<Peer<backend::ControlPeer>>(shape);
+            return std::make_unique<Peer<backend::ControlPeer>>(shape, Form());
         }
         std::unique_ptr<backend::ControlPeer> CreateButton(backend::Button& button) override
         {
-            return std::make_unique<Peer<backend::ControlPeer>>(button);
+            return std::make_unique<Peer<backend::ControlPeer>>(button, Form());
         }
 
     private:
@@ -177,10 +181,13 @@ namespace {
         {
             g_state.boxes.push_back({ layout.caption, layout.message, layout.lines });
             g_state.layouts.push_back(layout);
-            if (g_state.holdBoxes)
+            if (g_state.holdBoxes) {
                 g_heldBoxes.push_back(&box);
-            else
+                g_activeForm = nullptr;
+                g_state.focus = nullptr;
+            } else {
                 box.Closed();
+            }
         }
         int ScreenDpi() override { return g_state.dpi; }
         TRect WorkArea() override { return g_state.workArea; }
@@ -204,9 +211,10 @@ namespace {
         {
             g_state.busWatcher = std::move(changed);
         }
-        accessibility::Sink* StartAccessibility(accessibility::Program&) override
+        accessibility::Sink* StartAccessibility(accessibility::Program& program) override
         {
             ++g_state.moduleStarts;
+            g_state.program = &program;
             return g_state.module;
         }
         void StopAccessibility() override { ++g_state.moduleStops; }

@@ -27,13 +27,16 @@ struct State {
     TRect workArea { 0, 0, 1024, 768 };
     std::vector<ErrorBox> boxes; // every error box shown, in order
     std::vector<backend::BoxLayout> layouts; // and how the layer laid each out
-    // Boxes are dismissed as soon as they show, unless a test holds them (DismissBox).
+    // Boxes are dismissed as soon as they show, unless a test holds them (DismissBox); a held
+    // box has the keyboard, as a real one does.
     bool holdBoxes = false;
     backend::ControlPeer* focus = nullptr;
+    int fieldLimit = 0; // the last limit a field was given
     int runs = 0, quits = 0; // calls of Platform::Run and Platform::Quit
     // The accessibility module's hooks: the bus the system names, and the sink a start gives.
     std::string busAddress;
     accessibility::Sink* module = nullptr;
+    accessibility::Program* program = nullptr; // what the module was started with
     int moduleStarts = 0, moduleStops = 0;
     std::function<void()> busWatcher; // while the layer watches the bus
 };
