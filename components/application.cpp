@@ -52,9 +52,11 @@ backend::Platform& TApplication::Platform()
 
 void TApplication::ReleaseForms()
 {
+    // A loop that still runs ends first, as the program does (tests of the layer start afresh).
+    if (m_running && !m_ended)
+        Finish();
     while (!m_forms.empty())
         m_forms.pop_back();
-    // Without windows the program starts afresh: what tests of the layer do.
     m_running = m_ended = false;
 }
 

@@ -27,10 +27,10 @@ ScreenReaders::~ScreenReaders() = default;
 
 void ScreenReaders::LoopStarts()
 {
+    m_address.clear();
+    m_lost = m_noModule = false;
     const char* refused = std::getenv("NO_AT_BRIDGE");
-    if (refused && std::atoi(refused) == 1)
-        return;
-    m_armed = !m_sink;
+    m_armed = !(refused && std::atoi(refused) == 1) && !m_sink;
 }
 
 void ScreenReaders::Painted()
