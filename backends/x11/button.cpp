@@ -1,7 +1,7 @@
 // A push button drawn by the program from the face its owner lays out.
 #include "backends/x11/button_release.h"
-#include "backends/x11/fonts.h"
 #include "backends/x11/control.h"
+#include "backends/x11/fonts.h"
 #include "backends/x11/window.h"
 #include "backends/x11/xpm.h"
 
@@ -100,7 +100,5 @@ private:
 
 std::unique_ptr<backend::ControlPeer> NewButtonView(Fl_Window& window, backend::Button& button)
 {
-    auto view = std::make_unique<ButtonView>(button);
-    window.add(view.get());
-    return view;
+    return AddedView<ButtonView>(window, button);
 }

@@ -1,8 +1,8 @@
 // A one-line text field on the toolkit's input widget: the caret placed by the form, pastes
 // received by the program itself, no drops.
+#include "backends/x11/control.h"
 #include "backends/x11/fonts.h"
 #include "backends/x11/paste.h"
-#include "backends/x11/control.h"
 #include "backends/x11/window.h"
 
 #include <FL/Fl.H>
@@ -117,7 +117,5 @@ private:
 
 std::unique_ptr<backend::FieldPeer> NewFieldView(Fl_Window& window, backend::Field& field)
 {
-    auto view = std::make_unique<FieldView>(field);
-    window.add(view.get());
-    return view;
+    return AddedView<FieldView>(window, field);
 }

@@ -1,6 +1,6 @@
 // A label drawn by the toolkit: plain text on the window's colour.
-#include "backends/x11/fonts.h"
 #include "backends/x11/control.h"
+#include "backends/x11/fonts.h"
 #include "backends/x11/window.h"
 
 #include <FL/Fl_Widget.H>
@@ -35,7 +35,5 @@ private:
 
 std::unique_ptr<backend::ControlPeer> NewLabelView(Fl_Window& window, backend::Label& label)
 {
-    auto view = std::make_unique<LabelView>(label);
-    window.add(view.get());
-    return view;
+    return AddedView<LabelView>(window, label);
 }

@@ -1,6 +1,6 @@
 // A shape drawn by the toolkit: filled with its brush, outlined in black.
-#include "backends/x11/fonts.h"
 #include "backends/x11/control.h"
+#include "backends/x11/fonts.h"
 #include "backends/x11/window.h"
 
 #include <FL/Fl_Widget.H>
@@ -42,7 +42,5 @@ private:
 
 std::unique_ptr<backend::ControlPeer> NewShapeView(Fl_Window& window, backend::Shape& shape)
 {
-    auto view = std::make_unique<ShapeView>(shape);
-    window.add(view.get());
-    return view;
+    return AddedView<ShapeView>(window, shape);
 }
