@@ -22,37 +22,11 @@ namespace {
     // up, from another program either (a text it sends is its own input).
     bool IsInput(UINT message)
     {
-        switch (message) {
-        case WM_KEYDOWN:
-        case WM_KEYUP:
-        case WM_CHAR:
-        case WM_DEADCHAR:
-        case WM_SYSKEYDOWN:
-        case WM_SYSKEYUP:
-        case WM_SYSCHAR:
-        case WM_SYSDEADCHAR:
-        case WM_UNICHAR:
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONUP:
-        case WM_LBUTTONDBLCLK:
-        case WM_RBUTTONDOWN:
-        case WM_RBUTTONUP:
-        case WM_RBUTTONDBLCLK:
-        case WM_MBUTTONDOWN:
-        case WM_MBUTTONUP:
-        case WM_MBUTTONDBLCLK:
-        case WM_PASTE:
-        case WM_CUT:
-        case WM_CLEAR:
-        case WM_UNDO:
-        case EM_UNDO:
-        case EM_REPLACESEL:
-        case BM_CLICK:
-            return true;
-        case WM_SETTEXT:
-            return InSendMessage();
-        }
-        return false;
+        return (message >= WM_KEYFIRST && message <= WM_KEYLAST)
+            || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST)
+            || (message >= WM_CUT && message <= WM_UNDO) // cut, copy, paste, clear, undo
+            || message == EM_UNDO || message == EM_REPLACESEL || message == BM_CLICK
+            || (message == WM_SETTEXT && InSendMessage());
     }
 
     // The outer size of a window whose client area is width x height.
