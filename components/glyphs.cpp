@@ -88,6 +88,17 @@ Glyph DecodeXpm(const char* const* xpm)
     char* end = nullptr;
     glyph.width = static_cast<int>(std::strtol(xpm[0], &end, 10));
     glyph.height = static_cast<int>(std::strtol(end, &end, 10));
+    return glyph;
+}
+
+const std::vector<std::int32_t>& Glyph::Pixels() const
+{
+    if (m_decoded)
+        return m_pixels;
+    m_decoded = true;
+    char* end = nullptr;
+    std::strtol(xpm[0], &end, 10);
+    std::strtol(end, &end, 10);
     const int colours = static_cast<int>(std::strtol(end, &end, 10));
     const int perPixel = static_cast<int>(std::strtol(end, &end, 10));
     std::map<std::string_view, std::int32_t> palette;
@@ -100,15 +111,16 @@ Glyph DecodeXpm(const char* const* xpm)
             ? static_cast<std::int32_t>(std::strtol(value.data() + 1, nullptr, 16))
             : -1;
     }
-    for (int y = 0; y < glyph.height; ++y) {
+    m_pixels.reserve(static_cast<std::size_t>(width * height));
+    for (int y = 0; y < height; ++y) {
         const std::string_view row = xpm[1 + colours + y];
-        for (int x = 0; x < glyph.width; ++x) {
+        for (int x = 0; x < width; ++x) {
             const auto at = palette.find(row.substr(
                 static_cast<std::size_t>(x * perPixel), static_cast<std::size_t>(perPixel)));
-            glyph.pixels.push_back(at == palette.end() ? -1 : at->second);
+            m_pixels.push_back(at == palette.end() ? -1 : at->second);
         }
     }
-    return glyph;
+    return m_pixels;
 }
 
 namespace glyphs {

@@ -9,5 +9,6 @@ const Glyph& Retry();
 const Glyph& Close();
 } // namespace glyphs
 
-// An XPM picture's pixels: each colour a "c #rrggbb" key, or transparent ("None", or no colour).
+// An XPM picture as a glyph; its pixels follow each colour's "c #rrggbb" key, and are
+// transparent where it has none ("None", or no colour listed).
 Glyph DecodeXpm(const char* const* xpm);

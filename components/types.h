@@ -57,11 +57,16 @@ struct TFont {
 };
 
 // A small picture the program draws itself (a button's glyph): its XPM lines, for a toolkit that
-// reads XPM, and its pixels, decoded once: 0xRRGGBB row by row, -1 where it is transparent.
+// reads XPM, and its pixels, decoded once when first asked for: 0xRRGGBB row by row, -1 where it
+// is transparent.
 struct Glyph {
     const char* const* xpm = nullptr;
     int width = 0, height = 0;
-    std::vector<std::int32_t> pixels;
+    const std::vector<std::int32_t>& Pixels() const; // defined in components/glyphs.cpp
+
+private:
+    mutable std::vector<std::int32_t> m_pixels;
+    mutable bool m_decoded = false;
 };
 
 // A font designed for designedDpi, as large as a screen of screenDpi makes it.

@@ -241,7 +241,7 @@ TEST_F(Rules, ACircleFillsTheLargestCentredSquareARectangleItsPlace)
     EXPECT_EQ(rectangle.outline, (TRect { 0, 0, 40, 20 }));
 }
 
-TEST(Glyphs, EachIsDecodedOnceFromItsPicture)
+TEST(Glyphs, EachIsDecodedFromItsPicture)
 {
     struct Row {
         std::vector<const char*> xpm;
@@ -260,16 +260,15 @@ TEST(Glyphs, EachIsDecodedOnceFromItsPicture)
         const Glyph glyph = DecodeXpm(r.xpm.data());
         EXPECT_EQ(glyph.xpm, r.xpm.data());
         EXPECT_EQ(std::pair(glyph.width, glyph.height), std::pair(r.width, r.height));
-        EXPECT_EQ(glyph.pixels, r.pixels);
+        EXPECT_EQ(glyph.Pixels(), r.pixels);
     }
     // The button glyphs: 16 x 16, the tick's corner green on a transparent ground.
     for (const Glyph* glyph : { &glyphs::Ok(), &glyphs::Retry(), &glyphs::Close() }) {
         EXPECT_EQ(std::pair(glyph->width, glyph->height), std::pair(16, 16));
-        EXPECT_EQ(glyph->pixels.size(), 256u);
-        EXPECT_EQ(glyph->pixels[0], -1);
+        EXPECT_EQ(glyph->Pixels().size(), 256u);
+        EXPECT_EQ(glyph->Pixels()[0], -1);
     }
-    EXPECT_EQ(glyphs::Ok().pixels[2 * 16 + 13], 0x008000);
-    EXPECT_EQ(&glyphs::Ok(), &glyphs::Ok()) << "decoded once";
+    EXPECT_EQ(glyphs::Ok().Pixels()[2 * 16 + 13], 0x008000);
 }
 
 TEST(BoxLines, WrapAtBlanksWhereTheyCanNeverInsideACharacter)

@@ -56,7 +56,7 @@ namespace {
                 const int left = x + face.glyphPlace.left, top = y + face.glyphPlace.top;
                 for (int row = 0; row < glyph->height; ++row)
                     for (int col = 0; col < glyph->width; ++col)
-                        if (int c = glyph->pixels[static_cast<size_t>(row * glyph->width + col)];
+                        if (int c = glyph->Pixels()[static_cast<size_t>(row * glyph->width + col)];
                             c >= 0)
                             SetPixelV(context, left + col, top + row,
                                 RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF));
