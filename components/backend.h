@@ -185,8 +185,10 @@ public:
     // a screen reader finds no box among the layer's windows (the system's own box is read by
     // the system).
     virtual void Shown(BoxPeer& peer) = 0;
-    // Required: the player dismissed the box (OK, Enter, Space, Esc, its close box). The layer
-    // gives the windows their input back and the keyboard to the active control.
+    // Required: the player dismissed the box (OK, Enter, Space, Esc, its close box), reported at
+    // once, before any later event reaches the windows (a key typed just after the dismissing
+    // one is the game's). The layer gives the windows their input back and the keyboard to the
+    // window that had it.
     virtual void Closed() = 0;
 
 protected:
@@ -322,8 +324,9 @@ public:
     // event being handled has been, and a page says the game has ended.
     virtual void Quit() = 0;
 
-    // Shows the modal error box over `owner` (if any), laid out as `layout`, and reports to
-    // `box`. A platform may return at once, or once it reported Box::Closed.
+    // Shows the modal error box over `owner` (if any), laid out as `layout` (or the system's own
+    // box, filled with its caption and message), and reports to `box`. A platform may return at
+    // once, or once it reported Box::Closed. Meanwhile no control is Reachable.
     virtual void ShowBox(const BoxLayout& layout, WindowPeer* owner, Box& box) = 0;
 
     // The pixels per inch the desktop asks for, and the part of the screen windows may cover.
@@ -332,7 +335,8 @@ public:
     virtual int TextWidth(const TFont& font, std::string_view text) = 0;
     virtual int TextHeight(const TFont& font) = 0; // a line's height, also that of "0"
 
-    // Runs `work` once from the event loop, `seconds` from now (0: after the current event).
+    // Runs `work` once from the event loop, also a box's, `seconds` from now (0: after the
+    // current event); `work` may destroy its own timer.
     virtual std::unique_ptr<Timer> StartTimer(double seconds, std::function<void()> work) = 0;
     // Optional: the steady clock the timers follow. Default: the standard library's.
     virtual std::chrono::steady_clock::time_point Now() { return std::chrono::steady_clock::now(); }

@@ -63,6 +63,8 @@ void ScreenReaders::BusMayHaveChanged()
 
 std::string ScreenReaders::BusAddress() const
 {
+    // Where the address comes from, first found first. Another source (the session bus's
+    // org.a11y.Bus) takes its place in this list, and reports its changes as the platform's do.
     if (std::string named = NamedBus(); !named.empty())
         return named;
     return runtime::Platform().AccessibilityBusAddress();
