@@ -89,7 +89,8 @@ namespace {
 
     std::unique_ptr<ToolkitHost> g_host; // kept: a module that could not start may hold it
 
-    int ModifiersOf(unsigned state)
+    // The X server's modifier mask as the layer's flags, by the common layouts' assignment.
+    unsigned ModifiersOf(unsigned state)
     {
         using namespace ::accessibility;
         static constexpr std::pair<unsigned, Modifier> kMasks[] = {
@@ -106,14 +107,14 @@ namespace {
         for (const auto& [mask, flag] : kMasks)
             if (state & mask)
                 flags |= flag;
-        return static_cast<int>(flags);
+        return flags;
     }
 
     KeyEvent KeyFrom(XKeyEvent x)
     {
         KeyEvent key;
         key.press = x.type == KeyPress;
-        key.modifiers = static_cast<unsigned>(ModifiersOf(x.state));
+        key.modifiers = ModifiersOf(x.state);
         key.keycode = x.keycode;
         key.time = x.time;
         char typed[8];
