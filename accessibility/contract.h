@@ -1,7 +1,9 @@
 // Between the component layer and the accessibility module, which the layer loads at run time
 // only when a screen reader may listen. Neither side sees the other's toolkit: the layer
-// describes its controls as nodes and runs the module's work in its own event loop; the module
-// turns that into ATK objects for the AT-SPI bridge.
+// describes its controls as nodes, in its own terms (modifier flags, a button's accelerator
+// letter), and runs the module's work in its platform's event loop; the module turns that into
+// ATK objects for the AT-SPI bridge, translating to its system's forms (X modifier masks,
+// "<Alt>o"). Win32 reads the same nodes for MSAA.
 #pragma once
 
 #include <functional>
@@ -11,7 +13,7 @@
 namespace accessibility {
 
 // Raised whenever anything below changes shape; the module refuses a layer of another version.
-inline constexpr int kVersion = 2;
+inline constexpr int kVersion = 3;
 
 enum class Role {
     Frame, // a top-level window
@@ -74,7 +76,8 @@ public:
     virtual void Select(int /*from*/, int /*to*/) { }
     virtual void Replace(int /*from*/, int /*to*/, const std::string& /*text*/) { }
     virtual std::string ActionName() const { return {}; } // one action at most, e.g. "click"
-    virtual std::string KeyBinding() const { return {}; } // e.g. "<Alt>o"
+    // The letter (A-Z, 0-9) that Alt presses the control with, or 0.
+    virtual char Accelerator() const { return 0; }
     virtual void DoAction() { }
     virtual void Focus() { }
 
@@ -82,31 +85,58 @@ protected:
     ~Node() = default;
 };
 
+// The modifier keys held before a key, as flags.
+enum Modifier : unsigned {
+    Shift = 1u << 0,
+    CapsLock = 1u << 1,
+    Ctrl = 1u << 2,
+    Alt = 1u << 3,
+    NumLock = 1u << 4,
+    Mod3 = 1u << 5, // a modifier no key of a common layout sets
+    Super = 1u << 6,
+    AltGr = 1u << 7, // the third level of a layout's keys
+};
+
 struct KeyEvent {
     bool press = true;
-    unsigned state = 0; // the X modifier mask before the key
+    unsigned modifiers = 0; // Modifier flags
+    // The key as the accessibility bus names keys: its keysym and its hardware code.
     unsigned keysym = 0;
     unsigned keycode = 0;
     std::string text; // what the key types, if anything
     unsigned long time = 0;
 };
 
-// The layer's side: its windows and its event loop.
-class Host {
+// The program's side: its name, its windows, and what to do when the module lost its bus.
+class Program {
 public:
     virtual std::string ApplicationName() const = 0;
     virtual std::vector<Node*> Windows() const = 0; // the windows on screen
     virtual Node* ActiveWindow() const = 0;
     virtual Node* Focus() const = 0;
+    // The accessibility bus closed and the module left it; Sink::Rejoin joins the next one.
+    virtual void BusLost() = 0;
+
+protected:
+    ~Program() = default;
+};
+
+// The event loop's side, which the platform runs the module in.
+class Loop {
+public:
     // The event loop calls Sink::Pump before every wait; these make it wake up for the module.
     virtual void WatchFd(int fd, bool read, bool write) = 0;
     virtual void ForgetFd(int fd) = 0;
     virtual void WakeAfter(double seconds) = 0; // negative: no timer
     // Runs work from the event loop after the current event, outside the module's dispatch.
     virtual void Later(std::function<void()> work) = 0;
-    // The accessibility bus closed and the module left it; Sink::Rejoin joins the next one.
-    virtual void BusLost() = 0;
 
+protected:
+    ~Loop() = default;
+};
+
+// What the module is started with: the program in its event loop.
+class Host : public Program, public Loop {
 protected:
     ~Host() = default;
 };

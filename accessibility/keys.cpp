@@ -1,9 +1,11 @@
 // Keys as a screen reader expects them from a toolkit.
 #include "accessibility/keys.h"
 
+#include "accessibility/contract.h"
 #include "utf8/utf8.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <iterator>
 
@@ -529,6 +531,35 @@ std::string KeyEventString(unsigned keysym, std::string_view text)
         return character;
     }
     return KeyName(keysym);
+}
+
+unsigned ModifierMask(unsigned modifiers)
+{
+    // GDK's mask is the X server's: Shift, Lock, Control, then Mod1 to Mod5, where the common
+    // layouts put Alt, Num Lock, nothing, Super and the third level.
+    static constexpr std::pair<Modifier, unsigned> kBits[] = {
+        { Shift, 1u << 0 },
+        { CapsLock, 1u << 1 },
+        { Ctrl, 1u << 2 },
+        { Alt, 1u << 3 },
+        { NumLock, 1u << 4 },
+        { Mod3, 1u << 5 },
+        { Super, 1u << 6 },
+        { AltGr, 1u << 7 },
+    };
+    unsigned mask = 0;
+    for (const auto& [flag, bit] : kBits)
+        if (modifiers & flag)
+            mask |= bit;
+    return mask;
+}
+
+std::string KeyBinding(char accelerator)
+{
+    if (!std::isalnum(static_cast<unsigned char>(accelerator)))
+        return {};
+    return std::string("<Alt>")
+        + static_cast<char>(std::tolower(static_cast<unsigned char>(accelerator)));
 }
 
 } // namespace accessibility

@@ -1,6 +1,7 @@
 // Keys as a screen reader expects them from a toolkit: the text a key types when that is a
-// visible character, else the key's name ("Escape", "Return", "Shift_L"), as GTK hands them to
-// the bridge. The names are X keysym names, kept here so the module needs no X library.
+// visible character, else the key's name ("Escape", "Return", "Shift_L"), with the modifiers as
+// GDK's mask, as GTK hands them to the bridge; a button's shortcut as ATK writes it ("<Alt>o").
+// The names are X keysym names, kept here so the module needs no X library.
 #pragma once
 
 #include <span>
@@ -27,5 +28,11 @@ std::string KeyName(unsigned keysym);
 // Ctrl+A gives "a", not the control character the key types, and a release, which types
 // nothing, gives what its press gave.
 std::string KeyEventString(unsigned keysym, std::string_view text);
+
+// The layer's modifier flags (contract.h) as the modifier mask GDK and the bridge carry.
+unsigned ModifierMask(unsigned modifiers);
+
+// The key binding of a control pressed with Alt and this letter ("<Alt>o"); empty for none.
+std::string KeyBinding(char accelerator);
 
 } // namespace accessibility

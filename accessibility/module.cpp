@@ -269,7 +269,7 @@ bool Module::Key(const KeyEvent& key)
     std::string text = KeyEventString(key.keysym, BusString(key.text));
     AtkKeyEventStruct event {};
     event.type = key.press ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
-    event.state = key.state;
+    event.state = ModifierMask(key.modifiers);
     event.keyval = key.keysym;
     event.length = static_cast<gint>(text.size());
     event.string = text.data();

@@ -2,6 +2,7 @@
 // Every answer comes from the node at the moment of asking; strings are made valid UTF-8 and
 // text offsets counted in characters.
 #define ATK_DISABLE_DEPRECATION_WARNINGS
+#include "accessibility/keys.h"
 #include "accessibility/module.h"
 #include "accessibility/text.h"
 
@@ -511,7 +512,7 @@ namespace {
         Peer* peer = PeerOf(action);
         if (index != 0 || !peer->node)
             return nullptr;
-        peer->keyBinding = BusString(peer->node->KeyBinding());
+        peer->keyBinding = KeyBinding(peer->node->Accelerator());
         return peer->keyBinding.c_str();
     }
 

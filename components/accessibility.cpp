@@ -10,7 +10,6 @@
 #include "components/shape.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -127,7 +126,7 @@ namespace {
 
     protected:
         // A modal box disables every other window, for clients as for the mouse.
-        bool Reachable() const { return !m_reporter.BoxOpen(); }
+        bool Reachable() const { return m_control.Reachable(); }
 
         Reporter& m_reporter;
         TControl& m_control;
@@ -238,18 +237,12 @@ namespace {
             return ControlNode::States() | (m_button.IsDefault() ? Default : 0u);
         }
         std::string ActionName() const override { return "click"; }
-        std::string KeyBinding() const override
-        {
-            char letter = m_button.Accelerator();
-            if (!letter)
-                return {};
-            return std::string("<Alt>") + static_cast<char>(std::tolower(letter));
-        }
+        char Accelerator() const override { return m_button.Accelerator(); }
         void DoAction() override
         {
             // What a mouse click does.
-            if (m_button.CanFocus() && Reachable())
-                runtime::Dispatch([this] { m_button.Click(); });
+            if (m_button.CanFocus())
+                m_button.Pressed();
         }
 
     private:
@@ -333,7 +326,7 @@ namespace {
 
 // The error box while it shows: the stop icon, the message and the OK button.
 class Reporter::BoxNode final : public Node {
-    using Part = backend::ErrorBoxPeer::Part;
+    using Part = backend::BoxPeer::Part;
 
     class PartNode final : public Node {
     public:
@@ -379,7 +372,7 @@ class Reporter::BoxNode final : public Node {
     };
 
 public:
-    BoxNode(const ErrorBox& box, backend::ErrorBoxPeer& peer)
+    BoxNode(const ErrorBox& box, backend::BoxPeer& peer)
         : m_peer(peer)
         , m_caption(box.caption)
         , m_icon(*this, Part::Icon, Role::Icon, "Error")
@@ -413,7 +406,7 @@ public:
     bool IsActive() const { return m_peer.Active(); }
 
 private:
-    backend::ErrorBoxPeer& m_peer;
+    backend::BoxPeer& m_peer;
     std::string m_caption;
     PartNode m_icon, m_message, m_ok;
 };
@@ -638,7 +631,7 @@ std::string Reporter::News(TContainer& window, const std::vector<TControl*>& wri
     return news;
 }
 
-void Reporter::BoxShown(const ErrorBox& box, backend::ErrorBoxPeer& peer)
+void Reporter::BoxShown(const ErrorBox& box, backend::BoxPeer& peer)
 {
     m_box = std::make_unique<BoxNode>(box, peer);
     if (!m_sink)

@@ -55,7 +55,7 @@ public:
     void BoundsChanged(TControl& control) override;
     void FocusMoved() override;
     void Written(TControl& control) override;
-    void BoxShown(const ErrorBox& box, backend::ErrorBoxPeer& peer) override;
+    void BoxShown(const ErrorBox& box, backend::BoxPeer& peer) override;
     void BoxClosed() override;
 
     class OwnedNode;

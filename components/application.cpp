@@ -2,9 +2,11 @@
 #include "components/application.h"
 
 #include "components/exceptions.h"
+#include "components/resources.h"
 #include "components/runtime.h"
 #include "utf8/utf8.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -12,6 +14,31 @@ TApplication g_application;
 }
 
 TApplication* Application = &g_application;
+
+// An error box on its way through the platform: what it says, how it is laid out, and which
+// window had the keyboard before it.
+class TApplication::ShownBox final : public backend::Box {
+public:
+    ShownBox(TApplication& application, ErrorBox shown, backend::Platform& platform)
+        : content(std::move(shown))
+        , layout(LayOutBox(content, platform))
+        , m_application(application)
+    {
+        content.lines = layout.lines;
+    }
+    void Shown(backend::BoxPeer& peer) override
+    {
+        m_application.m_accessibility.BoxShown(content, peer);
+    }
+    void Closed() override { m_application.BoxClosed(*this); }
+
+    ErrorBox content;
+    const backend::BoxLayout layout;
+    TForm* keyboard = nullptr;
+
+private:
+    TApplication& m_application;
+};
 
 TApplication::TApplication() = default;
 TApplication::~TApplication() { ReleaseForms(); }
@@ -25,8 +52,12 @@ backend::Platform& TApplication::Platform()
 
 void TApplication::ReleaseForms()
 {
+    // A loop that still runs ends first, as the program does (tests of the layer start afresh).
+    if (m_running && !m_ended)
+        Finish();
     while (!m_forms.empty())
         m_forms.pop_back();
+    m_running = m_ended = false;
 }
 
 std::string TitleFromProgramPath(
@@ -47,22 +78,29 @@ std::string TitleFromProgramPath(
 void TApplication::Initialize()
 {
     backend::Platform& platform = Platform();
-    platform.Open();
+    platform.Open(FindResource("MAINICON").value_or(std::string_view()));
     m_title = TitleFromProgramPath(
         platform.ProgramPath(), [&platform](char32_t c) { return platform.LowerCase(c); });
+    if (accessibility::Sink* sink = platform.BuiltInAccessibility())
+        m_accessibility.Connect(sink);
 }
 
 void TApplication::Run()
 {
     TForm* main = MainForm();
-    if (!main)
+    if (!main || m_ended)
         return;
-    backend::Platform& platform = Platform();
-    platform.LoopStarts();
+    m_running = true;
+    m_screenReaders.LoopStarts();
     Dispatch([main] { main->Show(); });
-    while (main->Showing())
-        platform.WaitForEvents();
-    platform.LoopEnded();
+    EndIfDone(); // a window that could not show ends the program
+    if (m_ended)
+        return;
+    m_inLoop = true;
+    Platform().Run();
+    m_inLoop = false;
+    if (m_ended)
+        Finish();
 }
 
 void TApplication::Dispatch(const std::function<void()>& handler)
@@ -79,16 +117,90 @@ void TApplication::Dispatch(const std::function<void()>& handler)
 void TApplication::ShowException(const std::exception& error)
 {
     auto* own = dynamic_cast<const Exception*>(&error);
-    ErrorBox box { m_title, (own ? own->Message() : std::string(error.what())) + ".", {} };
-    const ErrorBox* outer = std::exchange(m_shownBox, &box);
-    Platform().ShowErrorBox(box, MainForm());
-    m_shownBox = outer;
+    backend::Platform& platform = Platform();
+    ShownBox& box = *m_boxes.emplace_back(std::make_unique<ShownBox>(*this,
+        ErrorBox { m_title, (own ? own->Message() : std::string(error.what())) + ".", {} },
+        platform));
+    for (const auto& form : m_forms)
+        if (form->Showing() && form->Peer().HasKeyboard())
+            box.keyboard = form.get();
+    TForm* owner = MainForm();
+    platform.ShowBox(box.layout, owner ? &owner->Peer() : nullptr, box);
 }
+
+const ErrorBox* TApplication::ShownErrorBox() const
+{
+    return m_boxes.empty() ? nullptr : &m_boxes.back()->content;
+}
+
+void TApplication::BoxClosed(ShownBox& box)
+{
+    TForm* keyboard = box.keyboard;
+    auto at = std::find_if(m_boxes.begin(), m_boxes.end(),
+        [&box](const std::unique_ptr<ShownBox>& shown) { return shown.get() == &box; });
+    if (at == m_boxes.end())
+        return;
+    std::unique_ptr<ShownBox> closed = std::move(*at);
+    m_boxes.erase(at);
+    // The system gives the keyboard back with the next input event, if at all; a box closed
+    // without one (by a screen reader's click) would leave no control with the focus.
+    const bool anyHasKeyboard = std::any_of(m_forms.begin(), m_forms.end(),
+        [](const std::unique_ptr<TForm>& form) { return form->Peer().HasKeyboard(); });
+    if (m_boxes.empty() && keyboard && keyboard->Showing() && !anyHasKeyboard)
+        keyboard->Activated();
+    m_accessibility.BoxClosed();
+    EndIfDone();
+}
+
+void TApplication::Closed(TContainer& window)
+{
+    if (&window == MainForm())
+        EndIfDone();
+}
+
+void TApplication::EndIfDone()
+{
+    if (m_ended || !m_boxes.empty())
+        return;
+    TForm* main = MainForm();
+    const bool over = main ? m_running && !main->Showing() : m_creating == 0;
+    if (!over)
+        return;
+    m_ended = true;
+    Platform().Quit();
+    // A desktop platform's loop returns once the current event has been handled (Run
+    // finishes then); a page's returned long ago.
+    if (!m_inLoop)
+        Finish();
+}
+
+void TApplication::Finish()
+{
+    m_screenReaders.Stop();
+    if (accessibility::Sink* sink = Platform().BuiltInAccessibility();
+        sink && m_accessibility.Connected() == sink)
+        m_accessibility.Connect(nullptr);
+}
+
+void backend::HandleEvent(const std::function<void()>& work) { Application->Dispatch(work); }
 
 namespace runtime {
 
 backend::Platform& Platform() { return Application->Platform(); }
 void Dispatch(const std::function<void()>& handler) { Application->Dispatch(handler); }
 ControlObserver& Observer() { return Application->Accessibility(); }
+accessibility::Node& NodeFor(TControl& control)
+{
+    return *Application->Accessibility().NodeFor(control);
+}
+accessibility::Node& NodeFor(TContainer& window)
+{
+    return *Application->Accessibility().NodeFor(window);
+}
+const std::string& Title() { return Application->Title(); }
+bool BoxUp() { return Application->BoxUp(); }
+void Closed(TContainer& window) { Application->Closed(window); }
+void Painted() { Application->Painted(); }
+PasteTransfers& Pastes() { return Application->Pastes(); }
 
 } // namespace runtime

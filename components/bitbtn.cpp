@@ -1,9 +1,31 @@
 // A push button with a picture left of its caption.
 #include "components/bitbtn.h"
 
+#include "components/design.h"
+#include "components/glyphs.h"
 #include "components/runtime.h"
 
 #include <cctype>
+
+namespace {
+
+// The picture a kind of button shows left of its caption, if any.
+const Glyph* GlyphFor(TBitBtnKind kind)
+{
+    switch (kind) {
+    case bkOK:
+        return &glyphs::Ok();
+    case bkRetry:
+        return &glyphs::Retry();
+    case bkClose:
+        return &glyphs::Close();
+    case bkCustom:
+        break;
+    }
+    return nullptr;
+}
+
+} // namespace
 
 std::unique_ptr<backend::ControlPeer> TBitBtn::CreatePeer(backend::WindowPeer& window)
 {
@@ -62,6 +84,51 @@ void TBitBtn::Click()
         Parent()->Close();
     if (m_onClick)
         m_onClick(this);
+}
+
+void TBitBtn::Pressed()
+{
+    if (Reachable())
+        runtime::Dispatch([this] { Click(); });
+}
+
+ButtonFace TBitBtn::Face(bool pushed, bool focused) const
+{
+    ButtonFace face;
+    TRect r { 0, 0, Width(), Height() };
+    face.defaultFrame = AnswersEnter();
+    if (face.defaultFrame)
+        r = { r.left + 1, r.top + 1, r.width - 2, r.height - 2 };
+    face.bevel = r;
+    face.pushed = pushed;
+    face.font = Font();
+    int underlined;
+    face.caption = PlainCaption(&underlined);
+    face.marked = m_caption;
+
+    backend::Platform& platform = runtime::Platform();
+    const int textWidth = platform.TextWidth(face.font, face.caption);
+    const int textHeight = platform.TextHeight(face.font);
+    face.glyph = GlyphFor(m_kind);
+    const int glyphWidth = face.glyph ? face.glyph->width + design::kGlyphGap : 0;
+    const int shift = pushed ? design::kPushedShift : 0;
+    const int left = r.left + (r.width - glyphWidth - textWidth) / 2 + shift;
+    const int middle = r.top + r.height / 2 + shift;
+    if (face.glyph)
+        face.glyphPlace
+            = { left, middle - face.glyph->height / 2, face.glyph->width, face.glyph->height };
+    face.text = { left + glyphWidth, middle - textHeight / 2, textWidth, textHeight };
+    if (underlined >= 0) {
+        const std::string_view shown = face.caption;
+        const auto at = static_cast<std::size_t>(underlined);
+        face.underline = true;
+        face.underlineFrom = face.text.left + platform.TextWidth(face.font, shown.substr(0, at));
+        face.underlineTo
+            = face.underlineFrom + platform.TextWidth(face.font, shown.substr(at, 1)) - 1;
+    }
+    face.focusFrame = focused;
+    face.focus = { face.text.left - 2, face.text.top - 1, textWidth + 4, textHeight + 2 };
+    return face;
 }
 
 void TBitBtn::SetKind(TBitBtnKind kind)

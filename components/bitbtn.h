@@ -3,13 +3,15 @@
 
 #include "components/control.h"
 
+using backend::ButtonFace;
+
 enum TBitBtnKind { bkCustom, bkOK, bkRetry, bkClose };
 
-class TBitBtn : public TControl {
+class TBitBtn : public TControl, public backend::Button {
 public:
     TBitBtn() { m_tabStop = true; }
 
-    const std::string& Caption() const { return m_caption; }
+    const std::string& Caption() const override { return m_caption; }
     void SetCaption(const std::string& caption);
     // The caption as shown: without the '&' that marks the accelerator; underlined is the
     // position of the letter to underline, or -1.
@@ -20,6 +22,10 @@ public:
 
     // Runs the button's action and OnClick; a close button first closes its form.
     void Click() override;
+
+    // backend::Button: a press clicks it, unless a modal box is up.
+    void Pressed() override;
+    ButtonFace Face(bool pushed, bool focused) const override;
 
     bool IsWindowed() const override { return true; }
     bool IsButton() const override { return true; }

@@ -49,6 +49,34 @@ void TControl::FocusArrived()
     runtime::Observer().FocusMoved();
 }
 
+bool TControl::Keeps(const KeyStroke& key) const
+{
+    if (!IsWindowed() || !Reachable())
+        return false;
+    switch (key.key) {
+    case KeyStroke::Tab:
+    case KeyStroke::Enter:
+    case KeyStroke::Escape:
+        return false;
+    case KeyStroke::Space:
+        return true;
+    case KeyStroke::Left:
+    case KeyStroke::Right:
+    case KeyStroke::Up:
+    case KeyStroke::Down:
+        return !IsButton();
+    case KeyStroke::Other:
+        break;
+    }
+    if (key.letter && key.alt && !key.ctrl)
+        return false;
+    return !IsButton();
+}
+
+bool TControl::Reachable() const { return !runtime::BoxUp(); }
+
+accessibility::Node& TControl::Accessible() { return runtime::NodeFor(*this); }
+
 TColor TControl::ParentColor() const { return m_parent ? m_parent->Color() : clBtnFace; }
 
 const TFont& TControl::Font() const

@@ -29,7 +29,9 @@ protected:
     ~TControlVisitor() = default;
 };
 
-class TControl : public TObject {
+// Every control is also its native side's owner (backend::Control): what the platform reports to
+// it and reads from it.
+class TControl : public TObject, public virtual backend::Control {
 public:
     ~TControl() override;
     TControl(const TControl&) = delete;
@@ -42,15 +44,16 @@ public:
     int Top() const { return m_bounds.top; }
     int Width() const { return m_bounds.width; }
     int Height() const { return m_bounds.height; }
-    const TRect& Bounds() const { return m_bounds; }
+    const TRect& Bounds() const override { return m_bounds; }
     void SetBounds(int left, int top, int width, int height);
-    bool Visible() const { return m_visible; }
+    bool Visible() const override { return m_visible; }
     void SetVisible(bool visible);
 
     // What shows around a drawn control: its form's colour.
     TColor ParentColor() const;
+    TColor Background() const override { return ParentColor(); }
     // The control's own font, or the form's when it has none.
-    const TFont& Font() const;
+    const TFont& Font() const override;
 
     // Windowed controls take the keyboard focus and have a place in the tab order.
     virtual bool IsWindowed() const { return false; }
@@ -89,9 +92,18 @@ public:
 
     // Places the control in its window and gives it its native side.
     void Attach(TContainer& parent, std::string name);
-    // The platform reports that the keyboard focus arrived here.
-    void FocusArrived();
     backend::ControlPeer* Peer() const { return m_peer.get(); }
+
+    // backend::Control: what the native side reports and asks.
+    void FocusArrived() override;
+    // The dialog keyboard's share of the keys: Tab, Enter and Escape are always its own, and so
+    // are Alt and a letter (AltGr, which is Ctrl and Alt on Windows, types). A field keeps the
+    // rest: it types them and moves its caret. A button keeps Space, which presses it; its arrows
+    // and letters move the focus and press buttons. Nothing keeps a key while a modal box is up.
+    bool Keeps(const KeyStroke& key) const override;
+    // No modal box is up: nothing of the player's or a client's reaches a control meanwhile.
+    bool Reachable() const override;
+    accessibility::Node& Accessible() override;
 
 protected:
     TControl() = default;

@@ -1,15 +1,21 @@
 // A one-line text field.
 #include "components/edit.h"
 
+#include "components/design.h"
+#include "components/paste.h"
 #include "components/runtime.h"
+#include "utf8/utf8.h"
 
 #include <algorithm>
 #include <utility>
 
+TEdit::~TEdit() { runtime::Pastes().Forget(*this); }
+
 std::unique_ptr<backend::ControlPeer> TEdit::CreatePeer(backend::WindowPeer& window)
 {
-    std::unique_ptr<backend::EditPeer> peer = window.CreateEdit(*this);
+    std::unique_ptr<backend::FieldPeer> peer = window.CreateField(*this);
     m_edit = peer.get();
+    m_edit->SetLimit(design::kFieldLimit);
     return peer;
 }
 
@@ -57,7 +63,7 @@ void TEdit::ReplaceAsTyped(int from, int to, const std::string& text)
     ReportCaret(selected);
 }
 
-void TEdit::UserEdited()
+void TEdit::Edited()
 {
     // What the edit replaced: what a replacement was asked to, else the selection the player
     // typed or pasted over (as last reported: the platform reports the caret after the edit).
@@ -80,6 +86,29 @@ void TEdit::UserEdited()
 }
 
 void TEdit::CaretMoved(bool selection) { ReportCaret(selection); }
+
+void TEdit::Pasted(std::string_view offered)
+{
+    if (!Reachable())
+        return;
+    const std::string text = Text();
+    const auto from = static_cast<std::size_t>(std::min(Caret(), Anchor()));
+    const auto to = static_cast<std::size_t>(std::max(Caret(), Anchor()));
+    const std::size_t kept
+        = Utf8Length(text) - Utf8Length(std::string_view(text).substr(from, to - from));
+    const std::size_t limit = design::kFieldLimit;
+    const std::string line = PastedLine(offered, limit > kept ? limit - kept : 0);
+    if (line.empty())
+        return;
+    m_edit->Replace(Caret(), Anchor(), line);
+    ReportCaret(false);
+}
+
+void TEdit::Paste(std::unique_ptr<backend::PasteRequest> request)
+{
+    if (Reachable())
+        runtime::Pastes().Request(*this, std::move(request));
+}
 
 void TEdit::ReportCaret(bool selection)
 {
@@ -106,10 +135,10 @@ void TEdit::ScaleBy(double ratio)
     Loaded();
 }
 
-// A field is as tall as its text plus the border and margins: 21 pixels at the designed font.
 void TEdit::FitHeightToFont()
 {
-    SetBounds(Left(), Top(), Width(), runtime::Platform().TextHeight(Font()) + 8);
+    SetBounds(
+        Left(), Top(), Width(), runtime::Platform().TextHeight(Font()) + design::kFieldMargins);
 }
 
 bool TEdit::SetProperty(const FormProperty& property)

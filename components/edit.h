@@ -6,9 +6,10 @@
 
 #include <optional>
 
-class TEdit : public TControl {
+class TEdit : public TControl, public backend::Field {
 public:
     TEdit() { m_tabStop = true; }
+    ~TEdit() override;
 
     std::string Text() const;
     // Equal text changes nothing at all; otherwise the field repaints and OnChange runs
@@ -31,13 +32,14 @@ public:
     void ScaleBy(double ratio) override;
     void Accept(TControlVisitor& visitor) override { visitor.Visit(*this); }
 
-    // The platform reports an edit by the player; runs OnChange when the text really changed.
-    // A screen reader hears of it as the player made it: a selection typed over is replaced,
-    // also by the same text.
-    void UserEdited();
-    // The platform reports that the player moved the caret; `selection`: the selected text
-    // changed as well.
-    void CaretMoved(bool selection);
+    // backend::Field. An edit runs OnChange when the text really changed; a screen reader hears
+    // of it as the player made it: a selection typed over is replaced, also by the same text.
+    void Edited() override;
+    void CaretMoved(bool selection) override;
+    // The paste replaces the selection with what fits of its first line; nothing while a modal
+    // box is up.
+    void Pasted(std::string_view offered) override;
+    void Paste(std::unique_ptr<backend::PasteRequest> request) override;
 
 protected:
     std::unique_ptr<backend::ControlPeer> CreatePeer(backend::WindowPeer& window) override;
@@ -48,7 +50,7 @@ private:
     // Tells the observer the caret moved, and keeps the selection it now knows.
     void ReportCaret(bool selection);
 
-    backend::EditPeer* m_edit = nullptr;
+    backend::FieldPeer* m_edit = nullptr;
     std::string m_lastText;
     int m_reportedCaret = 0, m_reportedAnchor = 0; // as the observer last heard of them
     std::optional<TextSpan> m_replacing; // what a replacement under way replaces

@@ -32,7 +32,12 @@ void TForm::Close()
 {
     m_peer->Hide();
     runtime::Observer().Closed(*this);
+    runtime::Closed(*this);
 }
+
+void TForm::Painted() { runtime::Painted(); }
+
+accessibility::Node& TForm::Accessible() { return runtime::NodeFor(*this); }
 
 // The window lives until it is closed, also while the window manager has it minimised, on
 // another workspace or unmapped during its own restart.
@@ -135,6 +140,8 @@ void TForm::FocusByKeyboard(TControl* control)
 
 bool TForm::DialogKey(const KeyStroke& stroke)
 {
+    if (runtime::BoxUp())
+        return true;
     const bool plain = !stroke.shift && !stroke.ctrl && !stroke.alt;
     TControl* activeButton
         = m_activeControl && m_activeControl->IsButton() ? m_activeControl : nullptr;
@@ -163,6 +170,7 @@ bool TForm::DialogKey(const KeyStroke& stroke)
         if (activeButton && !stroke.ctrl && !stroke.alt)
             Navigate(stroke.key == KeyStroke::Right || stroke.key == KeyStroke::Down, false);
         return true;
+    case KeyStroke::Space:
     case KeyStroke::Other:
         break;
     }

@@ -3,6 +3,7 @@
 
 #include "components/backend.h"
 #include "components/control.h"
+#include "components/design.h"
 #include "components/types.h"
 
 #include <functional>
@@ -13,7 +14,8 @@
 
 class TFormBinder;
 
-class TForm : public TContainer {
+// A form is also its native window's owner (backend::Window).
+class TForm : public TContainer, public backend::Window {
 public:
     explicit TForm(TObject* owner);
     ~TForm() override;
@@ -50,8 +52,14 @@ public:
     // For the platform: the native window, and what the player did to it.
     backend::WindowPeer& Peer() const override { return *m_peer; }
     void NoteFocus(TControl* control) override;
-    bool DialogKey(const KeyStroke& key); // true when the key was used
-    void Activated(); // the window gained the keyboard
+
+    // backend::Window
+    void Activated() override;
+    void CloseRequested() override { Close(); }
+    // While a modal box is up every key is used, and none does anything.
+    bool DialogKey(const KeyStroke& key) override;
+    void Painted() override;
+    accessibility::Node& Accessible() override;
 
 protected:
     // Names each member control and handler of the form class for the definition loader.
@@ -73,8 +81,8 @@ private:
     int m_left = 0, m_top = 0, m_clientWidth = 100, m_clientHeight = 100;
     TColor m_color = clBtnFace;
     TFont m_font;
-    int m_designedPixelsPerInch = 96;
-    int m_designedTextHeight = 13;
+    int m_designedPixelsPerInch = design::kDpi;
+    int m_designedTextHeight = design::kTextHeight;
     bool m_sizeable = true;
     std::string m_onCreateHandler;
     int m_onCreateLine = 0;

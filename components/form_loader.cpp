@@ -1,5 +1,6 @@
 // Builds a form from its stored definition: controls, properties, members and handlers.
 #include "components/bitbtn.h"
+#include "components/design.h"
 #include "components/edit.h"
 #include "components/exceptions.h"
 #include "components/form.h"
@@ -11,11 +12,6 @@
 
 #include <cctype>
 #include <cmath>
-
-// The outer size in a definition includes the classic frame: a 4-pixel sizing border on
-// each side and a 19-pixel caption. The client area is what the platform's window covers.
-constexpr int kFrameWidth = 2 * 4;
-constexpr int kFrameHeight = 2 * 4 + 19;
 
 class FormLoader {
 public:
@@ -119,10 +115,10 @@ void TForm::SetProperty(const FormProperty& property)
         (name == "Left" ? m_left : m_top) = NumberValue(property);
         m_peer->SetPosition(m_left, m_top);
     } else if (name == "Width") {
-        m_clientWidth = std::max(1, NumberValue(property) - kFrameWidth);
+        m_clientWidth = std::max(1, NumberValue(property) - design::kFrameWidth);
         m_peer->SetClientSize(m_clientWidth, m_clientHeight);
     } else if (name == "Height") {
-        m_clientHeight = std::max(1, NumberValue(property) - kFrameHeight);
+        m_clientHeight = std::max(1, NumberValue(property) - design::kFrameHeight);
         m_peer->SetClientSize(m_clientWidth, m_clientHeight);
     } else if (name == "Color") {
         m_color = ColorValue(property);
@@ -167,7 +163,8 @@ void TForm::Load()
     for (const auto& control : m_controls)
         control->Loaded();
     ApplyScreenScaling();
-    m_peer->SetSizeable(m_sizeable);
+    m_peer->SetSizeable(m_sizeable, design::kMinimumClientWidth, design::kMinimumClientHeight);
+    m_peer->SetTaskbarName(runtime::Title());
     if (m_onCreate)
         runtime::Dispatch([this] { m_onCreate(this); });
 }

@@ -1,73 +1,14 @@
-// The pictures drawn left of a button's caption, one per button kind (16 x 16 pixmaps).
+// The pictures drawn left of a button's caption, 16 x 16, each decoded once from its XPM.
 #pragma once
 
-// clang-format off
-static const char* const kGlyphOk[] = {
-"16 16 3 1",
-"  c None",
-"g c #008000",
-"d c #004000",
-"                ",
-"                ",
-"             g  ",
-"            gg  ",
-"           ggd  ",
-"          ggd   ",
-"  g      ggd    ",
-"  gg    ggd     ",
-"  ggg  ggd      ",
-"   ggg ggd      ",
-"    gggggd      ",
-"     gggd       ",
-"      gd        ",
-"                ",
-"                ",
-"                "};
+#include "components/types.h"
 
-static const char* const kGlyphRetry[] = {
-"16 16 3 1",
-"  c None",
-"g c #008000",
-"d c #004000",
-"                ",
-"      gggg  g   ",
-"    gg    ggg   ",
-"   g       gg   ",
-"  g       ggg   ",
-"  g             ",
-" g              ",
-" g              ",
-"              g ",
-"              g ",
-"             g  ",
-"   ggg       g  ",
-"   gg       g   ",
-"   ggg    gg    ",
-"   g  gggg      ",
-"                "};
+namespace glyphs {
+const Glyph& Ok();
+const Glyph& Retry();
+const Glyph& Close();
+} // namespace glyphs
 
-static const char* const kGlyphClose[] = {
-"16 16 6 1",
-"  c None",
-"k c #000000",
-"b c #808000",
-"y c #FFFF00",
-"w c #808080",
-"c c #00FFFF",
-"                ",
-"  kkkkkkkkkkk   ",
-"  kwwk     kk   ",
-"  kwwbk    kk   ",
-"  kwwbbk   kk   ",
-"  kwwbbbk  kk   ",
-"  kwwbbbbk kk   ",
-"  kwwbbbbbkkk   ",
-"  kwwbbybbkkk   ",
-"  kwwbbbbbkkk   ",
-"  kwwbbbbbkkk   ",
-"  kwwbbbbbkkk   ",
-"  kwwbbbbbkkk   ",
-"  kkkkbbbbkkk   ",
-"      kbbbkk    ",
-"       kkkk     "};
-// clang-format on
+// An XPM picture as a glyph; its pixels follow each colour's "c #rrggbb" key, and are
+// transparent where it has none ("None", or no colour listed).
+Glyph DecodeXpm(const char* const* xpm);

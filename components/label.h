@@ -5,9 +5,9 @@
 
 enum TAlignment { taLeftJustify, taCenter, taRightJustify };
 
-class TLabel : public TControl {
+class TLabel : public TControl, public backend::Label {
 public:
-    const std::string& Caption() const { return m_caption; }
+    const std::string& Caption() const override { return m_caption; }
     // Equal text changes nothing; otherwise the label repaints and fits itself to the new text.
     void SetCaption(const std::string& caption);
     TAlignment Alignment() const { return m_alignment; }

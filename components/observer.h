@@ -8,7 +8,7 @@ class TContainer;
 class TControl;
 struct ErrorBox;
 namespace backend {
-class ErrorBoxPeer;
+class BoxPeer;
 }
 
 // Bytes [from, to) of a field's text.
@@ -41,7 +41,7 @@ public:
     // changed or not: a player who cannot see the window hears it again.
     virtual void Written(TControl&) { }
     // The error box opened (the peer lives until BoxClosed) or closed.
-    virtual void BoxShown(const ErrorBox&, backend::ErrorBoxPeer&) { }
+    virtual void BoxShown(const ErrorBox&, backend::BoxPeer&) { }
     virtual void BoxClosed() { }
 
 protected:

@@ -3,6 +3,8 @@
 
 #include "components/runtime.h"
 
+#include <algorithm>
+
 void TBrush::SetColor(TColor color)
 {
     bool changed = color != m_color;
@@ -26,6 +28,19 @@ TShape::~TShape() { delete Brush; }
 std::unique_ptr<backend::ControlPeer> TShape::CreatePeer(backend::WindowPeer& window)
 {
     return window.CreateShape(*this);
+}
+
+backend::ShapeFace TShape::Face() const
+{
+    backend::ShapeFace face;
+    face.fill = Brush->Color();
+    face.circle = m_shape == stCircle;
+    face.outline = { 0, 0, Width(), Height() };
+    if (face.circle) {
+        const int d = std::min(Width(), Height());
+        face.outline = { (Width() - d) / 2, (Height() - d) / 2, d, d };
+    }
+    return face;
 }
 
 bool TShape::SetProperty(const FormProperty& property)

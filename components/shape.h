@@ -23,13 +23,15 @@ private:
     std::function<void(bool changed)> m_set;
 };
 
-class TShape : public TControl {
+class TShape : public TControl, public backend::Shape {
 public:
     TShape();
     ~TShape() override;
 
     TBrush* const Brush;
     TShapeType Shape() const { return m_shape; }
+    // backend::Shape: a circle fills the largest square that fits, centred.
+    backend::ShapeFace Face() const override;
 
     bool SetProperty(const FormProperty& property) override;
     void Accept(TControlVisitor& visitor) override { visitor.Visit(*this); }

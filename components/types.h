@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class TObject {
 public:
@@ -53,6 +54,19 @@ struct TFont {
     TColor Color = clWindowText;
     TFontCharset Charset = DEFAULT_CHARSET;
     friend bool operator==(const TFont&, const TFont&) = default;
+};
+
+// A small picture the program draws itself (a button's glyph): its XPM lines, for a toolkit that
+// reads XPM, and its pixels, decoded once when first asked for: 0xRRGGBB row by row, -1 where it
+// is transparent.
+struct Glyph {
+    const char* const* xpm = nullptr;
+    int width = 0, height = 0;
+    const std::vector<std::int32_t>& Pixels() const; // defined in components/glyphs.cpp
+
+private:
+    mutable std::vector<std::int32_t> m_pixels;
+    mutable bool m_decoded = false;
 };
 
 // A font designed for designedDpi, as large as a screen of screenDpi makes it.

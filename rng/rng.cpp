@@ -1,21 +1,11 @@
 // The game's random number generator and the clock count that seeds it.
 #include "rng/rng.h"
 
-#include <ctime>
-
 namespace {
 
 std::uint64_t g_state = 0;
 
-LocalTime SystemLocalTime()
-{
-    std::time_t now = std::time(nullptr);
-    std::tm tm {};
-    localtime_r(&now, &tm);
-    return { tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec };
-}
-
-LocalTimeSource g_source = SystemLocalTime;
+LocalTimeSource g_source = LocalTimeNow;
 
 std::int64_t FloorMod(std::int64_t a, std::int64_t b)
 {
@@ -91,4 +81,4 @@ std::int32_t DrawBelow(std::int32_t n)
     return NextRaw() % n;
 }
 
-void SetLocalTimeSource(LocalTimeSource source) { g_source = source ? source : SystemLocalTime; }
+void SetLocalTimeSource(LocalTimeSource source) { g_source = source ? source : LocalTimeNow; }

@@ -28,6 +28,10 @@ void SeedFromClock();
 // Returns NextRaw() % n; for n == 0 returns 0 without advancing.
 std::int32_t DrawBelow(std::int32_t n);
 
+// The local wall-clock time now, as the system's time zone has it. Defined by the platform that
+// is linked in (backends/<platform>/clock.cpp), as the component layer's platform is.
+LocalTime LocalTimeNow();
+
 using LocalTimeSource = LocalTime (*)();
 
 // Replaces the clock SeedFromClock reads, for tests; nullptr restores the system clock.

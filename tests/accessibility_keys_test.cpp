@@ -1,5 +1,7 @@
-// Keys for the accessibility bridge: the string a screen reader gets with each key, and the
-// module's own table of key names, checked against the X library's.
+// Keys for the accessibility bridge: the string a screen reader gets with each key, the module's
+// own table of key names, checked against the X library's, and the layer's modifiers and
+// accelerators as the bridge writes them.
+#include "accessibility/contract.h"
 #include "accessibility/keys.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +12,10 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+using accessibility::KeyBinding;
 using accessibility::KeyEventString;
 using accessibility::KeyName;
+using accessibility::ModifierMask;
 
 TEST(AccessKeys, EveryNameIsTheXName)
 {
@@ -71,4 +75,30 @@ TEST(AccessKeys, AKeyGivesWhatItTypesOrItsName)
         SCOPED_TRACE(row.expected);
         EXPECT_EQ(KeyEventString(row.keysym, row.text), row.expected);
     }
+}
+
+TEST(AccessKeys, TheLayersModifiersAndAcceleratorsAreWrittenAsTheBridgeTakesThem)
+{
+    using namespace accessibility;
+    struct Row {
+        unsigned modifiers, mask;
+    };
+    for (const Row& r : {
+             Row { 0, 0 },
+             Row { Shift, ShiftMask },
+             Row { CapsLock, LockMask },
+             Row { Ctrl, ControlMask },
+             Row { Alt, Mod1Mask },
+             Row { NumLock, Mod2Mask },
+             Row { Mod3, Mod3Mask },
+             Row { Super, Mod4Mask },
+             Row { AltGr, Mod5Mask },
+             Row { Shift | Ctrl | Alt, ShiftMask | ControlMask | Mod1Mask },
+         }) {
+        SCOPED_TRACE(r.modifiers);
+        EXPECT_EQ(ModifierMask(r.modifiers), r.mask);
+    }
+    EXPECT_EQ(KeyBinding('O'), "<Alt>o");
+    EXPECT_EQ(KeyBinding('7'), "<Alt>7");
+    EXPECT_EQ(KeyBinding(0), "");
 }

@@ -1,33 +1,82 @@
-"""The project's layers, read from its includes.
+"""The project's layers, read from its includes, against the table of docs/ARCHITECTURE.md.
 
-The component API (components/) and the game (quillark/, rng/) reach no toolkit, window system
-or screen-reader library, not even through a system header; nothing below a backend includes
-one; and no folder's modules (a .h with its .cpp) include each other in a circle.
+That table says, for every folder of the program's sources, which of the project's files it may
+include and which of the system's headers it may reach. This reads it and holds every file to
+its row: the portable folders (the component API, the game, the generator, UTF-8) reach no
+toolkit, window system or screen-reader library, not even through a system header; a backend
+sees of the layer only the contract (components/backend.h); the accessibility module only its
+own contract. No folder's modules (a .h with its .cpp) include each other in a circle, and
+every folder with sources has its row.
 
-Run by CTest with the compiler in CXX (the preprocessor lists every header a file reaches).
+Run by CTest with the compiler in CXX (the preprocessor lists every header a file reaches) and,
+in QUILLARK_CFLAGS_<folder>, what a folder's files need to be read (the libraries' include
+folders). A platform's folders are read by its own build (QUILLARK_PLATFORM: linux, the default,
+windows, whose compiler is mingw-w64's, or web, Emscripten's); the portable ones by every one.
 """
 import os
 import re
+import shlex
 import subprocess
 import sys
 import unittest
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CXX = os.environ.get("CXX", "c++")
+TABLE = os.path.join(ROOT, "docs", "ARCHITECTURE.md")
+TABLE_HEAD = "| folder | includes of the project | reaches of the system |"
 
-# Headers that only a backend (or the accessibility module) may reach.
+# Headers of a toolkit, a window system or a screen-reader library: none may be reached but
+# where a folder's row allows it.
 PLATFORM_HEADERS = re.compile(
-    r"/(FL|X11|fontconfig|atk-1\.0|at-spi2-atk|at-spi-2\.0|glib-2\.0|dbus-1\.0)/"
-    r"|/(windows|winuser|wingdi|oleacc)\.h$", re.IGNORECASE)
+    r"/(FL|X11|fontconfig|atk-1\.0|at-spi2-atk|at-spi-2\.0|glib-2\.0|dbus-1\.0|emscripten)/"
+    r"|/(windows|winuser|wingdi|oleacc|emscripten)\.h$", re.IGNORECASE)
 PROJECT_INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
-
-# Folders that must stay free of every platform, and what each may include of the project.
-PORTABLE = {
-    "components": ("components/", "utf8/", "accessibility/contract.h"),
-    "quillark": ("components/", "quillark/", "rng/"),
-    "rng": ("rng/",),
-    "utf8": ("utf8/",),
+# Folders of the project that hold no part of the program.
+NOT_THE_PROGRAM = ("tests", "bench", "fuzz", "packaging", "build", "docs", "scripts", ".git")
+# The folders only one platform's compiler reads.
+PLATFORM_FOLDERS = {
+    "backends/x11": "linux",
+    "accessibility": "linux",
+    "backends/win32": "windows",
+    "backends/web": "web",
 }
+
+
+def include_table():
+    """The table's rows: folder -> (the project's paths it may include, the system's headers it
+    may reach)."""
+    with open(TABLE, encoding="utf-8") as f:
+        text = f.read()
+    if TABLE_HEAD not in text:
+        raise AssertionError("docs/ARCHITECTURE.md has no table headed " + TABLE_HEAD)
+    rows = {}
+    for line in text[text.index(TABLE_HEAD):].splitlines()[2:]:
+        if not line.startswith("|"):
+            break
+        cells = [cell.strip() for cell in line.strip().strip("|").split("|")]
+        folder = re.findall(r"`([^`]+)`", cells[0])[0].rstrip("/")
+        rows[folder] = (tuple(re.findall(r"`([^`]+)`", cells[1])),
+                        tuple(re.findall(r"`([^`]+)`", cells[2])))
+    return rows
+
+
+def program_folders():
+    """Every folder of the project with C++ sources of the program."""
+    found = set()
+    for folder, dirs, files in os.walk(ROOT):
+        relative = os.path.relpath(folder, ROOT)
+        if relative.split(os.sep)[0] in NOT_THE_PROGRAM or relative.startswith("build"):
+            dirs[:] = []
+            continue
+        if any(name.endswith((".h", ".cpp")) for name in files):
+            found.add(relative.replace(os.sep, "/"))
+    return found
+
+
+def checked_folders(rows):
+    """The folders this run reads: all but another platform's."""
+    platform = os.environ.get("QUILLARK_PLATFORM", "linux")
+    return [folder for folder in rows if PLATFORM_FOLDERS.get(folder, platform) == platform]
 
 
 def sources(folder, extensions=(".h", ".cpp")):
@@ -47,8 +96,10 @@ def module(path):
 
 def reached_headers(source):
     """Every header the preprocessor opens for source, system headers included."""
+    folder = os.path.dirname(source)
+    flags = shlex.split(os.environ.get("QUILLARK_CFLAGS_" + re.sub(r"\W", "_", folder), ""))
     result = subprocess.run(
-        [CXX, "-std=c++20", "-I", ROOT, "-M", "-MT", "x", os.path.join(ROOT, source)],
+        [CXX, "-std=c++20", "-I", ROOT, *flags, "-M", "-MT", "x", os.path.join(ROOT, source)],
         capture_output=True, text=True, timeout=60, check=False)
     if result.returncode != 0:
         raise AssertionError("%s does not preprocess:\n%s" % (source, result.stderr))
@@ -84,24 +135,34 @@ def find_circle(graph):
 
 class Layers(unittest.TestCase):
 
-    def test_portable_code_reaches_no_platform_header(self):
-        for folder in PORTABLE:
-            for source in sources(folder, (".cpp",)):
-                with self.subTest(source=source):
-                    reached = [h for h in reached_headers(source) if PLATFORM_HEADERS.search(h)]
-                    self.assertEqual(reached, [], "%s reaches platform headers" % source)
+    @classmethod
+    def setUpClass(cls):
+        cls.rows = include_table()
 
-    def test_portable_code_includes_only_what_lies_below_it(self):
-        for folder, allowed in PORTABLE.items():
+    def test_every_folder_of_the_program_has_its_row(self):
+        self.assertEqual(sorted(program_folders()), sorted(self.rows))
+
+    def test_each_file_includes_only_what_its_folders_row_allows(self):
+        for folder, (allowed, _) in self.rows.items():
             for source in sources(folder):
                 for included in project_includes(source):
                     with self.subTest(source=source, included=included):
                         self.assertTrue(included.startswith(allowed),
                                         "%s includes %s" % (source, included))
 
+    def test_each_file_reaches_only_the_system_headers_its_folders_row_allows(self):
+        for folder in checked_folders(self.rows):
+            allowed = self.rows[folder][1]
+            for source in sources(folder, (".cpp",)):
+                with self.subTest(source=source):
+                    reached = [h for h in reached_headers(source)
+                               if not h.startswith(ROOT + "/") and PLATFORM_HEADERS.search(h)
+                               and not any("/" + a in h for a in allowed)]
+                    self.assertEqual(reached, [], "%s reaches headers its row does not allow"
+                                     % source)
+
     def test_no_circle_among_the_modules_of_a_folder(self):
-        for folder in ("components", "backends/x11", "backends/win32", "accessibility",
-                       "quillark", "rng", "utf8"):
+        for folder in self.rows:
             graph = {}
             for source in sources(folder):
                 edges = graph.setdefault(module(source), set())

@@ -1,11 +1,11 @@
 // The game's main window, driven with real key and mouse events.
-#include "backends/x11/inspect.h"
 #include "components/application.h"
 #include "components/errorbox.h"
 #include "quillark/quillark.h"
 #include "rng/rng.h"
 #include "tests/support/game_session.h"
 #include "tests/support/shared_data.h"
+#include "tests/support/widgets.h"
 #include "tests/support/window_driver.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // fails with an exception of the standard library rather than the layer's own, and the focus
 // moved from code, by a screen reader's click or by the error box's closing while another
 // program has the keyboard.
-#include "backends/x11/inspect.h"
 #include "components/application.h"
 #include "tests/support/outside_form.h"
+#include "tests/support/widgets.h"
 #include "tests/support/window_driver.h"
 
 #include <gtest/gtest.h>

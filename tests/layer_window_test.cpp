@@ -2,7 +2,6 @@
 // text changes, self-sizing labels, the dialog keyboard rules, the error box, closing, the
 // definition loader's faults and scaling for a denser screen.
 #include "backends/x11/fonts.h"
-#include "backends/x11/inspect.h"
 #include "components/application.h"
 #include "components/bitbtn.h"
 #include "components/edit.h"
@@ -13,6 +12,7 @@
 #include "components/resources.h"
 #include "tests/support/patience.h"
 #include "tests/support/shared_data.h"
+#include "tests/support/widgets.h"
 #include "tests/support/window_driver.h"
 
 #include <gtest/gtest.h>

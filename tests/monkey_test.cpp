@@ -3,7 +3,6 @@
 //
 // Replay a failure with QUILLARK_MONKEY_SEED=<the printed seed>; QUILLARK_MONKEY_EVENTS sets how
 // many events are sent (fewer under valgrind).
-#include "backends/x11/inspect.h"
 #include "components/application.h"
 #include "components/convert.h"
 #include "components/errorbox.h"
@@ -13,6 +12,7 @@
 #include "tests/support/game_session.h"
 #include "tests/support/patience.h"
 #include "tests/support/shared_data.h"
+#include "tests/support/widgets.h"
 #include "tests/support/window_driver.h"
 
 #include <gtest/gtest.h>

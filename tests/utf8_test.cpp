@@ -1,4 +1,5 @@
-// UTF-8 text in the layer: character counts and the repair of bytes that are no UTF-8.
+// UTF-8 text in the layer: character counts, the repair of bytes that are no UTF-8, and places in
+// the same text counted in UTF-16 units.
 #include "utf8/utf8.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,42 @@ TEST(Utf8, CountsCharactersAndReplacesEveryByteThatStartsNoCharacter)
         EXPECT_EQ(ValidUtf8(row.bytes), row.valid);
         EXPECT_EQ(Utf8Length(ValidUtf8(row.bytes)), row.characters);
     }
+}
+
+// Windows and browsers count a text's places in UTF-16 units: a character beyond U+FFFF is two.
+TEST(Utf8, PlacesMapToUtf16UnitsAndBack)
+{
+    const std::string text = "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80z"; // a é € 😀 z
+    struct Row {
+        std::size_t bytes, units;
+    };
+    for (const Row& r : {
+             Row { 0, 0 }, // before a
+             Row { 1, 1 }, // before é (two bytes)
+             Row { 3, 2 }, // before € (three)
+             Row { 6, 3 }, // before 😀 (four bytes, two units)
+             Row { 10, 5 }, // before z
+             Row { 11, 6 }, // the end
+         }) {
+        SCOPED_TRACE(r.bytes);
+        EXPECT_EQ(Utf16Offset(text, r.bytes), r.units);
+        EXPECT_EQ(Utf8Offset(text, r.units), r.bytes);
+    }
+    // A byte offset inside a character counts it; a unit between a pair's two stops before it.
+    EXPECT_EQ(Utf16Offset(text, 2), 2u);
+    EXPECT_EQ(Utf16Offset(text, 8), 5u);
+    EXPECT_EQ(Utf8Offset(text, 4), 6u);
+    // Past the end is the end; a byte that is no UTF-8 is one unit, as U+FFFD.
+    EXPECT_EQ(Utf16Offset(text, 100), 6u);
+    EXPECT_EQ(Utf8Offset(text, 100), text.size());
+    EXPECT_EQ(Utf16Offset("a\xff"
+                          "b",
+                  3),
+        3u);
+    EXPECT_EQ(Utf8Offset("a\xff"
+                         "b",
+                  2),
+        2u);
 }
 
 } // namespace

@@ -91,3 +91,28 @@ std::string ValidUtf8(std::string_view text)
     }
     return valid;
 }
+
+namespace {
+std::size_t Units(char32_t c) { return c > 0xFFFF ? 2 : 1; }
+} // namespace
+
+std::size_t Utf16Offset(std::string_view utf8, std::size_t byteOffset)
+{
+    std::size_t units = 0;
+    for (std::size_t pos = 0; pos < utf8.size() && pos < byteOffset;)
+        units += Units(DecodeUtf8(utf8, pos));
+    return units;
+}
+
+std::size_t Utf8Offset(std::string_view utf8, std::size_t utf16Offset)
+{
+    std::size_t pos = 0;
+    for (std::size_t units = 0; pos < utf8.size();) {
+        std::size_t next = pos;
+        units += Units(DecodeUtf8(utf8, next));
+        if (units > utf16Offset)
+            break;
+        pos = next;
+    }
+    return pos;
+}

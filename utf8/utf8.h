@@ -1,5 +1,5 @@
-// UTF-8 text: characters, boundaries and repair. A byte that starts no valid sequence counts as
-// one character of its own, so any byte string has a well-defined length.
+// UTF-8 text: characters, boundaries, repair, and places in its UTF-16 form. A byte that starts no
+// valid sequence counts as one character of its own, so any byte string has a well-defined length.
 #pragma once
 
 #include <cstddef>
@@ -18,3 +18,10 @@ void AppendUtf8(std::string& text, char32_t character);
 std::size_t Utf8Length(std::string_view text);
 // The text with every invalid byte replaced by U+FFFD.
 std::string ValidUtf8(std::string_view text);
+
+// The same place in a text counted in UTF-16 units (what Windows and browsers count) and in
+// bytes of its UTF-8 form; a byte that is no UTF-8 counts as U+FFFD, one unit. A byte offset
+// inside a character counts that character; a unit offset between the two units of a character
+// beyond U+FFFF counts as its start. Offsets past the end count as the end.
+std::size_t Utf16Offset(std::string_view utf8, std::size_t byteOffset);
+std::size_t Utf8Offset(std::string_view utf8, std::size_t utf16Offset);

@@ -28,9 +28,9 @@ LocalTime Read(double milliseconds)
 
 } // namespace
 
-namespace web {
-
 LocalTime LocalTimeNow() { return Read(std::nan("")); }
+
+namespace web {
 
 LocalTime LocalTimeAt(double milliseconds) { return Read(milliseconds); }
 

@@ -6,12 +6,8 @@
 //
 // Nothing of COM or oleacc is loaded until a client first asks (WM_GETOBJECT): a program with
 // no screen reader pays for none of it.
-#include "backends/win32/accessibility.h"
-
 #include "backends/win32/text.h"
 #include "backends/win32/window.h"
-#include "components/application.h"
-#include "components/form.h"
 #include "utf8/utf8.h"
 
 #include <oleacc.h>
@@ -135,16 +131,11 @@ namespace {
         return msaa;
     }
 
-    // "<Alt>o" as Windows writes it: "Alt+O".
+    // The shortcut as Windows writes it: "Alt+O".
     std::string Shortcut(const Node& node)
     {
-        std::string binding = node.KeyBinding();
-        const std::string alt = "<Alt>";
-        if (binding.rfind(alt, 0) != 0 || binding.size() != alt.size() + 1)
-            return {};
-        const char letter = binding.back();
-        return std::string("Alt+")
-            + static_cast<char>(letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter);
+        const char letter = node.Accelerator();
+        return letter ? std::string("Alt+") + letter : std::string();
     }
 
     std::string DefaultAction(const Node& node)
@@ -152,32 +143,28 @@ namespace {
         return node.GetRole() == Role::PushButton ? "Press" : "";
     }
 
-    ::accessibility::Reporter& Reporter() { return Application->Accessibility(); }
+    using Member = FormWindow::Member;
 
     // The control of a form with this child id (its place in the form's controls, from 1).
-    TControl* ControlAt(TForm& form, long id)
+    const Member* ControlAt(const FormWindow& form, long id)
     {
-        const auto& controls = form.Controls();
-        if (id < 1 || static_cast<std::size_t>(id) > controls.size())
+        const auto& members = form.Members();
+        if (id < 1 || static_cast<std::size_t>(id) > members.size())
             return nullptr;
-        return controls[static_cast<std::size_t>(id - 1)].get();
+        return &members[static_cast<std::size_t>(id - 1)];
     }
 
-    long IdOf(TForm& form, const TControl& control)
+    long IdOf(const FormWindow& form, const backend::Control& control)
     {
-        const auto& controls = form.Controls();
-        for (std::size_t i = 0; i < controls.size(); ++i)
-            if (controls[i].get() == &control)
+        const auto& members = form.Members();
+        for (std::size_t i = 0; i < members.size(); ++i)
+            if (members[i].owner == &control)
                 return static_cast<long>(i + 1);
         return 0;
     }
 
-    // The window of a control that has one.
-    HWND WindowOf(const TControl& control)
-    {
-        auto* child = dynamic_cast<ChildPeer*>(control.Peer());
-        return child ? child->Window() : nullptr;
-    }
+    // A client may act on a control only while no modal box is up.
+    constexpr HRESULT kRefused = E_ACCESSDENIED;
 
     // What both objects share: IUnknown and IDispatch (whose late binding is not offered), and
     // what a child id's node says of its name, value, role, states, shortcut and action.
@@ -354,6 +341,8 @@ namespace {
         }
         HRESULT STDMETHODCALLTYPE accSelect(long flags, VARIANT child) override
         {
+            if (ChildPeer* peer = Peer(); peer && !peer->Owner().Reachable())
+                return kRefused;
             return m_system ? m_system->accSelect(flags, child) : kGone;
         }
         HRESULT STDMETHODCALLTYPE accLocation(
@@ -376,26 +365,31 @@ namespace {
                 return kGone;
             if (DefaultAction(*node).empty())
                 return DISP_E_MEMBERNOTFOUND;
+            const ChildPeer* peer = Peer();
+            if (!peer->Owner().Reachable())
+                return kRefused;
             // After the client has its answer: the click may open a modal box.
-            const ChildPeer* peer = ChildPeer::Of(m_window);
             FormWindow* form = FormWindow::Of(m_window);
-            PostMessageW(form->Handle(), kDoAction,
-                static_cast<WPARAM>(IdOf(form->Form(), peer->Control())), 0);
+            PostMessageW(
+                form->Handle(), kDoAction, static_cast<WPARAM>(IdOf(*form, peer->Owner())), 0);
             return S_OK;
         }
         HRESULT STDMETHODCALLTYPE put_accValue(VARIANT child, BSTR value) override
         {
+            if (ChildPeer* peer = Peer(); peer && !peer->Owner().Reachable())
+                return kRefused;
             return m_system ? m_system->put_accValue(child, value) : kGone;
         }
 
     private:
-        // The node of the control whose window this is, while it lives.
+        // The peer of the control whose window this is, while it lives.
+        ChildPeer* Peer() const { return IsWindow(m_window) ? ChildPeer::Of(m_window) : nullptr; }
         Node* NodeOf(const VARIANT& child) const override
         {
             if (child.vt != VT_I4 || child.lVal != CHILDID_SELF)
                 return nullptr;
-            ChildPeer* peer = IsWindow(m_window) ? ChildPeer::Of(m_window) : nullptr;
-            return peer ? Reporter().NodeFor(peer->Control()) : nullptr;
+            ChildPeer* peer = Peer();
+            return peer ? &peer->Owner().Accessible() : nullptr;
         }
         HRESULT Missing() const override { return kGone; }
     };
@@ -411,26 +405,25 @@ namespace {
         HRESULT STDMETHODCALLTYPE get_accChildCount(long* count) override
         {
             *count = 0;
-            TForm* form = Form();
+            FormWindow* form = Form();
             if (!form)
                 return kGone;
-            *count = static_cast<long>(form->Controls().size());
+            *count = static_cast<long>(form->Members().size());
             return S_OK;
         }
         HRESULT STDMETHODCALLTYPE get_accChild(VARIANT id, IDispatch** child) override
         {
             *child = nullptr;
-            TForm* form = Form();
+            FormWindow* form = Form();
             if (!form)
                 return kGone;
-            TControl* control = id.vt == VT_I4 ? ControlAt(*form, id.lVal) : nullptr;
+            const Member* control = id.vt == VT_I4 ? ControlAt(*form, id.lVal) : nullptr;
             if (!control)
                 return E_INVALIDARG;
-            HWND window = WindowOf(*control);
-            if (!window)
+            if (!control->window)
                 return S_FALSE; // a simple element: asked through this object
             return Load().accessibleObjectFromWindow(
-                window, OBJID_CLIENT, kIDispatch, reinterpret_cast<void**>(child));
+                control->window, OBJID_CLIENT, kIDispatch, reinterpret_cast<void**>(child));
         }
         HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override
         {
@@ -447,8 +440,7 @@ namespace {
         HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* focus) override
         {
             focus->vt = VT_EMPTY;
-            TForm* form = Form();
-            if (!form)
+            if (!Form())
                 return kGone;
             HWND focused = GetFocus();
             if (focused == m_window) {
@@ -473,6 +465,9 @@ namespace {
                 return Missing();
             if (flags != SELFLAG_TAKEFOCUS)
                 return E_INVALIDARG;
+            if (const Member* control = ControlAt(*Form(), child.lVal);
+                control && !control->owner->Reachable())
+                return kRefused;
             node->Focus();
             return S_OK;
         }
@@ -494,10 +489,10 @@ namespace {
         HRESULT STDMETHODCALLTYPE accNavigate(long direction, VARIANT start, VARIANT* end) override
         {
             end->vt = VT_EMPTY;
-            TForm* form = Form();
+            FormWindow* form = Form();
             if (!form)
                 return kGone;
-            const long count = static_cast<long>(form->Controls().size());
+            const long count = static_cast<long>(form->Members().size());
             long to = 0;
             if (IsSelf(start)) {
                 if (direction == NAVDIR_FIRSTCHILD)
@@ -525,20 +520,21 @@ namespace {
         HRESULT STDMETHODCALLTYPE accHitTest(long x, long y, VARIANT* child) override
         {
             child->vt = VT_EMPTY;
-            TForm* form = Form();
+            FormWindow* form = Form();
             if (!form)
                 return kGone;
-            const TRect client = form->Peer().ScreenBounds();
+            const TRect client = form->ScreenBounds();
             const long cx = x - client.left, cy = y - client.top;
             if (cx < 0 || cy < 0 || cx >= client.width || cy >= client.height)
                 return S_FALSE;
             child->vt = VT_I4;
             child->lVal = CHILDID_SELF;
-            const auto& controls = form->Controls();
-            for (std::size_t i = controls.size(); i-- > 0;) {
-                const TControl& c = *controls[i];
-                if (c.Visible() && cx >= c.Left() && cx < c.Left() + c.Width() && cy >= c.Top()
-                    && cy < c.Top() + c.Height()) {
+            const auto& members = form->Members();
+            for (std::size_t i = members.size(); i-- > 0;) {
+                const backend::Control& c = *members[i].owner;
+                const TRect& b = c.Bounds();
+                if (c.Visible() && cx >= b.left && cx < b.left + b.width && cy >= b.top
+                    && cy < b.top + b.height) {
                     child->lVal = static_cast<long>(i + 1);
                     break;
                 }
@@ -552,6 +548,8 @@ namespace {
                 return Missing();
             if (IsSelf(child) || DefaultAction(*node).empty())
                 return DISP_E_MEMBERNOTFOUND;
+            if (!ControlAt(*Form(), child.lVal)->owner->Reachable())
+                return kRefused;
             // After the client has its answer: the click may open a modal box.
             PostMessageW(m_window, kDoAction, static_cast<WPARAM>(child.lVal), 0);
             return S_OK;
@@ -563,20 +561,20 @@ namespace {
         {
             return child.vt == VT_I4 && child.lVal == CHILDID_SELF;
         }
-        TForm* Form() const
+        FormWindow* Form() const
         {
             FormWindow* window = IsWindow(m_window) ? FormWindow::Of(m_window) : nullptr;
-            return window && window->Handle() == m_window ? &window->Form() : nullptr;
+            return window && window->Handle() == m_window ? window : nullptr;
         }
         Node* NodeOf(const VARIANT& child) const override
         {
-            TForm* form = Form();
+            FormWindow* form = Form();
             if (!form || child.vt != VT_I4)
                 return nullptr;
             if (child.lVal == CHILDID_SELF)
-                return Reporter().NodeFor(*form);
-            TControl* control = ControlAt(*form, child.lVal);
-            return control ? Reporter().NodeFor(*control) : nullptr;
+                return &form->Owner().Accessible();
+            const Member* control = ControlAt(*form, child.lVal);
+            return control ? &control->owner->Accessible() : nullptr;
         }
         HRESULT Missing() const override { return Form() ? E_INVALIDARG : kGone; }
     };
@@ -623,13 +621,13 @@ namespace {
         void Announce(Node& window, const std::string& news) override
         {
             for (FormWindow* form : FormWindow::All()) {
-                if (Reporter().NodeFor(form->Form()) != &window)
+                if (&form->Owner().Accessible() != &window)
                     continue;
-                const auto& controls = form->Form().Controls();
-                for (std::size_t i = 0; i < controls.size(); ++i) {
-                    Node* node = controls[i] ? Reporter().NodeFor(*controls[i]) : nullptr;
-                    if (node && node->GetRole() == Role::MessageLine && !node->Text().empty()
-                        && news.find(node->Text()) != std::string::npos)
+                const auto& members = form->Members();
+                for (std::size_t i = 0; i < members.size(); ++i) {
+                    Node& node = members[i].owner->Accessible();
+                    if (node.GetRole() == Role::MessageLine && !node.Text().empty()
+                        && news.find(node.Text()) != std::string::npos)
                         PostMessageW(form->Handle(), kAnnounce, static_cast<WPARAM>(i + 1), 0);
                 }
             }
@@ -644,9 +642,9 @@ namespace {
             if (!node.Parent())
                 return 0;
             for (FormWindow* form : FormWindow::All()) {
-                const auto& controls = form->Form().Controls();
-                for (std::size_t i = 0; i < controls.size(); ++i)
-                    if (controls[i] && Reporter().NodeFor(*controls[i]) == &node) {
+                const auto& members = form->Members();
+                for (std::size_t i = 0; i < members.size(); ++i)
+                    if (&members[i].owner->Accessible() == &node) {
                         window = form;
                         return static_cast<long>(i + 1);
                     }
@@ -659,8 +657,7 @@ namespace {
             const long id = Find(node, window);
             if (!id)
                 return;
-            const TControl* control = ControlAt(window->Form(), id);
-            if (HWND own = WindowOf(*control)) {
+            if (HWND own = ControlAt(*window, id)->window) {
                 if (!drawnOnly)
                     NotifyWinEvent(event, own, OBJID_CLIENT, CHILDID_SELF);
                 return;
@@ -673,13 +670,7 @@ namespace {
 
 } // namespace
 
-void Start() { Reporter().Connect(&g_sink); }
-
-void Stop()
-{
-    if (Reporter().Connected() == &g_sink)
-        Reporter().Connect(nullptr);
-}
+::accessibility::Sink& Events() { return g_sink; }
 
 LRESULT AnswerForForm(HWND form, WPARAM flags, LPARAM object)
 {
@@ -700,13 +691,13 @@ void Posted(HWND form, UINT message, WPARAM w)
     FormWindow* window = FormWindow::Of(form);
     if (!window || window->Handle() != form)
         return;
-    TControl* control = ControlAt(window->Form(), static_cast<long>(w));
+    const Member* control = ControlAt(*window, static_cast<long>(w));
     if (!control)
         return;
     if (message == kAnnounce) {
         NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, form, OBJID_CLIENT, static_cast<LONG>(w));
     } else if (message == kDoAction) {
-        Reporter().NodeFor(*control)->DoAction();
+        control->owner->Accessible().DoAction();
     }
 }
 

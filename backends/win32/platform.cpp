@@ -1,30 +1,31 @@
 // The component layer's platform on Windows: plain Win32 and GDI.
-#include "backends/win32/accessibility.h"
-#include "backends/win32/gdi.h"
+//
+// What it realises of components/backend.h, besides everything required:
+//   [ ] Field::CaretMoved     the caret is read when asked; screen readers follow the system's own
+//   [ ] Field::Paste          the clipboard answers at once: Field::Pasted
+//   [ ] Window::Painted       no module to load
+//   [ ] Box::Shown            the box is the system's own, which screen readers read themselves
+//   [ ] WindowPeer::SetTaskbarName  the taskbar shows the caption
+//   [ ] Platform::Now         the standard steady clock
+//   [x] BuiltInAccessibility  MSAA, answered by the windows themselves (accessibility.cpp)
+//   [ ] AccessibilityBusAddress, WatchAccessibilityBus, StartAccessibility, StopAccessibility
+#include "backends/win32/fonts.h"
 #include "backends/win32/text.h"
 #include "backends/win32/window.h"
-#include "components/errorbox.h"
-#include "components/form.h"
-#include "rng/rng.h"
 #include "utf8/utf8.h"
 
 #include <windows.h>
+
+#include <map>
 
 namespace win32 {
 
 namespace {
 
-    LocalTime SystemLocalTime()
+    // The key of a key-down message in the layer's terms.
+    KeyStroke StrokeOf(const MSG& message)
     {
-        SYSTEMTIME t;
-        GetLocalTime(&t);
-        return { t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond };
-    }
-
-    // The key of a key-down message as the dialog keyboard sees it; false for keys it never
-    // decides on.
-    bool StrokeOf(const MSG& message, KeyStroke& stroke)
-    {
+        KeyStroke stroke;
         stroke.shift = GetKeyState(VK_SHIFT) < 0;
         stroke.ctrl = GetKeyState(VK_CONTROL) < 0;
         stroke.alt = GetKeyState(VK_MENU) < 0;
@@ -32,65 +33,91 @@ namespace {
         switch (key) {
         case VK_TAB:
             stroke.key = KeyStroke::Tab;
-            return true;
+            break;
         case VK_RETURN:
             stroke.key = KeyStroke::Enter;
-            return true;
+            break;
         case VK_ESCAPE:
             stroke.key = KeyStroke::Escape;
-            return true;
+            break;
         case VK_LEFT:
             stroke.key = KeyStroke::Left;
-            return true;
+            break;
         case VK_UP:
             stroke.key = KeyStroke::Up;
-            return true;
+            break;
         case VK_RIGHT:
             stroke.key = KeyStroke::Right;
-            return true;
+            break;
         case VK_DOWN:
             stroke.key = KeyStroke::Down;
-            return true;
+            break;
+        case VK_SPACE:
+            stroke.key = KeyStroke::Space;
+            break;
+        default:
+            if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))
+                stroke.letter = static_cast<char>(key);
+            break;
         }
-        if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) {
-            stroke.letter = static_cast<char>(key);
-            return true;
-        }
-        return false;
+        return stroke;
     }
 
-    // Keys that the focused control does not use go to its form's dialog keyboard, as they do
-    // on every platform: a field uses typed characters, arrows and Ctrl+A; a button uses Space.
-    // True when the form used the key, which then goes no further.
+    // A key that the focused control does not keep goes to its window's dialog keyboard; true
+    // when that used it, and the key then goes no further.
     bool UsedByDialogKeyboard(const MSG& message)
     {
         if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN)
             return false;
         FormWindow* window = FormWindow::Of(message.hwnd);
-        KeyStroke stroke;
-        if (!window || !StrokeOf(message, stroke))
+        if (!window)
             return false;
+        const KeyStroke stroke = StrokeOf(message);
         const ChildPeer* focused = ChildPeer::Of(GetFocus());
-        const bool inField = focused && focused->TakesText();
-        if (inField && stroke.letter == 'A' && stroke.ctrl && !stroke.alt && !stroke.shift) {
-            SendMessageW(GetFocus(), EM_SETSEL, 0, -1);
-            return true;
-        }
-        const bool arrow = stroke.key == KeyStroke::Left || stroke.key == KeyStroke::Right
-            || stroke.key == KeyStroke::Up || stroke.key == KeyStroke::Down;
-        const bool forForm = stroke.key == KeyStroke::Tab || stroke.key == KeyStroke::Enter
-            || stroke.key == KeyStroke::Escape || (arrow && !inField)
-            || (stroke.letter && (stroke.alt || !inField));
-        return forForm && window->Form().DialogKey(stroke);
+        if (focused && focused->Owner().Keeps(stroke))
+            return false;
+        return window->Owner().DialogKey(stroke);
     }
+
+    // Thread timers: the system calls them back from whichever loop runs, the message box's too.
+    std::map<UINT_PTR, std::function<void()>>& Timers()
+    {
+        static std::map<UINT_PTR, std::function<void()>> timers;
+        return timers;
+    }
+
+    void CALLBACK TimerFired(HWND, UINT, UINT_PTR id, DWORD)
+    {
+        KillTimer(nullptr, id);
+        auto at = Timers().find(id);
+        if (at == Timers().end())
+            return;
+        std::function<void()> work = std::move(at->second);
+        Timers().erase(at);
+        backend::HandleEvent(work);
+    }
+
+    class Timer final : public backend::Timer {
+    public:
+        Timer(double seconds, std::function<void()> work)
+            : m_id(SetTimer(nullptr, 0, static_cast<UINT>(seconds * 1000 + 0.5), TimerFired))
+        {
+            if (m_id)
+                Timers()[m_id] = std::move(work);
+        }
+        ~Timer() override
+        {
+            if (m_id && Timers().erase(m_id))
+                KillTimer(nullptr, m_id);
+        }
+
+    private:
+        UINT_PTR m_id;
+    };
 
     class Win32Platform final : public backend::Platform {
     public:
-        void Open() override
-        {
-            SetLocalTimeSource(SystemLocalTime);
-            accessibility::Start();
-        }
+        void Open(std::string_view) override { }
 
         std::string ProgramPath() const override
         {
@@ -128,40 +155,58 @@ namespace {
             return pos == mapped.size() ? result : c;
         }
 
-        std::unique_ptr<backend::WindowPeer> CreateFormWindow(TForm& form) override
+        std::unique_ptr<backend::WindowPeer> CreateFormWindow(backend::Window& window) override
         {
-            return std::make_unique<FormWindow>(form);
+            return std::make_unique<FormWindow>(window);
         }
 
-        void LoopStarts() override { }
-        void WaitForEvents() override
+        void Run() override
         {
+            m_quit = false;
             MSG message;
-            if (GetMessageW(&message, nullptr, 0, 0) <= 0)
-                return;
-            if (UsedByDialogKeyboard(message))
-                return;
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
+            while (!m_quit) {
+                if (GetMessageW(&message, nullptr, 0, 0) <= 0 || UsedByDialogKeyboard(message))
+                    continue;
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
         }
-        void LoopEnded() override { accessibility::Stop(); }
+        void Quit() override { m_quit = true; }
 
         // The system's message box: modal over the program's window, which it disables
         // meanwhile and activates again when it closes.
-        void ShowErrorBox(ErrorBox& box, TForm* owner) override
+        void ShowBox(const backend::BoxLayout& layout, backend::WindowPeer* owner,
+            backend::Box& box) override
         {
-            HWND window = owner ? static_cast<FormWindow&>(owner->Peer()).Handle() : nullptr;
-            MessageBoxW(window, Wide(ValidUtf8(box.message)).c_str(),
-                Wide(ValidUtf8(box.caption)).c_str(),
+            HWND window = owner ? static_cast<FormWindow*>(owner)->Handle() : nullptr;
+            MessageBoxW(window, Wide(layout.message).c_str(), Wide(layout.caption).c_str(),
                 MB_OK | MB_ICONSTOP | (window ? MB_APPLMODAL : MB_TASKMODAL));
+            box.Closed();
         }
 
         int ScreenDpi() override { return win32::ScreenDpi(); }
+        TRect WorkArea() override
+        {
+            RECT area {};
+            SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+            return { area.left, area.top, area.right - area.left, area.bottom - area.top };
+        }
         int TextWidth(const TFont& font, std::string_view text) override
         {
             return win32::TextWidth(font, text);
         }
         int TextHeight(const TFont& font) override { return win32::TextHeight(font); }
+
+        std::unique_ptr<backend::Timer> StartTimer(
+            double seconds, std::function<void()> work) override
+        {
+            return std::make_unique<Timer>(seconds, std::move(work));
+        }
+
+        ::accessibility::Sink* BuiltInAccessibility() override { return &accessibility::Events(); }
+
+    private:
+        bool m_quit = false;
     };
 
 } // namespace

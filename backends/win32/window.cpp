@@ -1,10 +1,8 @@
 // The system window behind a form.
 #include "backends/win32/window.h"
 
-#include "backends/win32/gdi.h"
+#include "backends/win32/fonts.h"
 #include "backends/win32/text.h"
-#include "components/form.h"
-#include "components/runtime.h"
 
 #include <algorithm>
 
@@ -19,6 +17,17 @@ namespace {
     std::vector<FormWindow*> g_forms;
 
     HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
+
+    // Input a control's window would handle by itself: none may reach it while a modal box is
+    // up, from another program either (a text it sends is its own input).
+    bool IsInput(UINT message)
+    {
+        return (message >= WM_KEYFIRST && message <= WM_KEYLAST)
+            || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST)
+            || (message >= WM_CUT && message <= WM_UNDO) // cut, copy, paste, clear, undo
+            || message == EM_UNDO || message == EM_REPLACESEL || message == BM_CLICK
+            || (message == WM_SETTEXT && InSendMessage());
+    }
 
     // The outer size of a window whose client area is width x height.
     SIZE OuterSize(DWORD style, int width, int height)
@@ -51,9 +60,15 @@ void ChildPeer::Register(HWND child)
 LRESULT CALLBACK ChildPeer::Procedure(HWND window, UINT message, WPARAM w, LPARAM l)
 {
     const auto system = reinterpret_cast<WNDPROC>(GetPropW(window, kSystemProcedure));
+    if (ChildPeer* peer = Of(window)) {
+        if (IsInput(message) && !peer->Owner().Reachable())
+            return 0;
+        if (LRESULT result = 0; peer->Intercept(message, w, l, result))
+            return result;
+    }
     if (message == WM_GETOBJECT) {
         LRESULT answer = 0;
-        runtime::Dispatch([&] { answer = accessibility::AnswerForControl(window, w, l); });
+        backend::HandleEvent([&] { answer = accessibility::AnswerForControl(window, w, l); });
         if (answer)
             return answer;
     } else if (message == WM_NCDESTROY) {
@@ -63,8 +78,8 @@ LRESULT CALLBACK ChildPeer::Procedure(HWND window, UINT message, WPARAM w, LPARA
     return CallWindowProcW(system, window, message, w, l);
 }
 
-FormWindow::FormWindow(TForm& form)
-    : m_form(form)
+FormWindow::FormWindow(backend::Window& owner)
+    : m_owner(owner)
 {
     static const ATOM registered = [] {
         WNDCLASSEXW type {};
@@ -148,9 +163,11 @@ void FormWindow::SetColor(TColor color)
     InvalidateRect(m_handle, nullptr, TRUE);
 }
 
-void FormWindow::SetSizeable(bool sizeable)
+void FormWindow::SetSizeable(bool sizeable, int minimumWidth, int minimumHeight)
 {
     m_sizeable = sizeable;
+    m_minimumWidth = minimumWidth;
+    m_minimumHeight = minimumHeight;
     SetWindowLongPtrW(m_handle, GWL_STYLE, static_cast<LONG_PTR>(Style()));
     PlaceFrame();
 }
@@ -189,6 +206,16 @@ void FormWindow::Invalidate(const TRect& area)
     InvalidateRect(m_handle, &r, TRUE);
 }
 
+void FormWindow::Join(backend::Control& owner, HWND window)
+{
+    m_members.push_back({ &owner, window });
+}
+
+void FormWindow::Leave(backend::Control& owner)
+{
+    std::erase_if(m_members, [&owner](const Member& member) { return member.owner == &owner; });
+}
+
 void FormWindow::Adopt(DrawnPeer* peer) { m_drawn.push_back(peer); }
 
 void FormWindow::Release(DrawnPeer* peer) { std::erase(m_drawn, peer); }
@@ -215,7 +242,7 @@ LRESULT CALLBACK FormWindow::Procedure(HWND handle, UINT message, WPARAM w, LPAR
         return DefWindowProcW(handle, message, w, l);
     // No exception may cross the system: the layer's catch-all shows it in the error box here.
     LRESULT result = 0;
-    runtime::Dispatch([&] { result = window->Handle(message, w, l); });
+    backend::HandleEvent([&] { result = window->Handle(message, w, l); });
     return result;
 }
 
@@ -244,15 +271,15 @@ LRESULT FormWindow::Handle(UINT message, WPARAM w, LPARAM l)
     case WM_ACTIVATE:
         // Activation gives the keyboard to the active control, also after the error box.
         if (LOWORD(w) != WA_INACTIVE && !HIWORD(w)) {
-            m_form.Activated();
+            m_owner.Activated();
             return 0;
         }
         break;
     case WM_SETFOCUS:
-        m_form.Activated();
+        m_owner.Activated();
         return 0;
     case WM_CLOSE:
-        m_form.Close();
+        m_owner.CloseRequested();
         return 0;
     case WM_GETOBJECT:
         if (LRESULT answer = accessibility::AnswerForForm(m_handle, w, l))
@@ -265,7 +292,7 @@ LRESULT FormWindow::Handle(UINT message, WPARAM w, LPARAM l)
     case WM_GETMINMAXINFO:
         if (m_handle) {
             auto& limits = *reinterpret_cast<MINMAXINFO*>(l);
-            const SIZE minimum = m_sizeable ? OuterSize(Style(), kMinimumWidth, kMinimumHeight)
+            const SIZE minimum = m_sizeable ? OuterSize(Style(), m_minimumWidth, m_minimumHeight)
                                             : OuterSize(Style(), m_clientWidth, m_clientHeight);
             limits.ptMinTrackSize = { minimum.cx, minimum.cy };
             if (!m_sizeable)
@@ -277,22 +304,22 @@ LRESULT FormWindow::Handle(UINT message, WPARAM w, LPARAM l)
     return DefWindowProcW(m_handle, message, w, l);
 }
 
-std::unique_ptr<backend::ControlPeer> FormWindow::CreateLabel(TLabel& label)
+std::unique_ptr<backend::ControlPeer> FormWindow::CreateLabel(backend::Label& label)
 {
     return NewLabelPeer(*this, label);
 }
 
-std::unique_ptr<backend::EditPeer> FormWindow::CreateEdit(TEdit& edit)
+std::unique_ptr<backend::FieldPeer> FormWindow::CreateField(backend::Field& field)
 {
-    return NewEditPeer(*this, edit);
+    return NewFieldPeer(*this, field);
 }
 
-std::unique_ptr<backend::ControlPeer> FormWindow::CreateShape(TShape& shape)
+std::unique_ptr<backend::ControlPeer> FormWindow::CreateShape(backend::Shape& shape)
 {
     return NewShapePeer(*this, shape);
 }
 
-std::unique_ptr<backend::ControlPeer> FormWindow::CreateButton(TBitBtn& button)
+std::unique_ptr<backend::ControlPeer> FormWindow::CreateButton(backend::Button& button)
 {
     return NewButtonPeer(*this, button);
 }

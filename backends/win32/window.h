@@ -8,9 +8,6 @@
 
 #include <vector>
 
-class TControl;
-class TForm;
-
 namespace win32 {
 
 // A control drawn by the form's window (labels and shapes have no window of their own).
@@ -26,14 +23,19 @@ public:
     virtual ~ChildPeer() = default;
     virtual void Notified(WORD /*code*/) { }
     virtual void Draw(const DRAWITEMSTRUCT& /*item*/) { }
-    virtual bool TakesText() const { return false; }
-    virtual TControl& Control() const = 0;
+    virtual backend::Control& Owner() const = 0;
     HWND Window() const { return m_window; }
     static ChildPeer* Of(HWND child);
 
 protected:
     // Ties the window to this peer; the window answers screen readers for its control.
     void Register(HWND child);
+    // A message for the control's window before the system's procedure has it; true when it was
+    // handled here, with its result.
+    virtual bool Intercept(UINT /*message*/, WPARAM /*w*/, LPARAM /*l*/, LRESULT& /*result*/)
+    {
+        return false;
+    }
 
 private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l);
@@ -42,20 +44,27 @@ private:
 
 class FormWindow final : public backend::WindowPeer {
 public:
-    // The smallest client area the player can give a sizeable window.
-    static constexpr int kMinimumWidth = 100, kMinimumHeight = 30;
-
-    explicit FormWindow(TForm& form);
+    explicit FormWindow(backend::Window& owner);
     ~FormWindow() override;
     FormWindow(const FormWindow&) = delete;
     FormWindow& operator=(const FormWindow&) = delete;
 
     HWND Handle() const { return m_handle; }
-    TForm& Form() const { return m_form; }
+    backend::Window& Owner() const { return m_owner; }
     // The form whose window (or a child of it) a message is for, or null.
     static FormWindow* Of(HWND window);
     // Every form's window, in the order they were made.
     static const std::vector<FormWindow*>& All();
+
+    // The window's controls, in the layer's order: the owner of each, and its own window if it
+    // has one.
+    struct Member {
+        backend::Control* owner;
+        HWND window; // null for a drawn control
+    };
+    const std::vector<Member>& Members() const { return m_members; }
+    void Join(backend::Control& owner, HWND window);
+    void Leave(backend::Control& owner);
 
     // For the drawn controls.
     void Invalidate(const TRect& area);
@@ -67,16 +76,16 @@ public:
     void SetPosition(int left, int top) override;
     void SetClientSize(int width, int height) override;
     void SetColor(TColor color) override;
-    void SetSizeable(bool sizeable) override;
+    void SetSizeable(bool sizeable, int minimumWidth, int minimumHeight) override;
     void Show() override;
     void Hide() override;
     bool Showing() const override { return m_showing; }
     bool HasKeyboard() const override;
     TRect ScreenBounds() const override;
-    std::unique_ptr<backend::ControlPeer> CreateLabel(TLabel& label) override;
-    std::unique_ptr<backend::EditPeer> CreateEdit(TEdit& edit) override;
-    std::unique_ptr<backend::ControlPeer> CreateShape(TShape& shape) override;
-    std::unique_ptr<backend::ControlPeer> CreateButton(TBitBtn& button) override;
+    std::unique_ptr<backend::ControlPeer> CreateLabel(backend::Label& label) override;
+    std::unique_ptr<backend::FieldPeer> CreateField(backend::Field& field) override;
+    std::unique_ptr<backend::ControlPeer> CreateShape(backend::Shape& shape) override;
+    std::unique_ptr<backend::ControlPeer> CreateButton(backend::Button& button) override;
 
 private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l);
@@ -85,14 +94,16 @@ private:
     DWORD Style() const;
     void PlaceFrame();
 
-    TForm& m_form;
+    backend::Window& m_owner;
     HWND m_handle = nullptr;
     HBRUSH m_background = nullptr;
     TColor m_color = clBtnFace;
     int m_left = 0, m_top = 0, m_clientWidth = 100, m_clientHeight = 100;
+    int m_minimumWidth = 0, m_minimumHeight = 0;
     bool m_sizeable = false;
     bool m_showing = false;
     std::vector<DrawnPeer*> m_drawn;
+    std::vector<Member> m_members;
 };
 
 // What the windows ask of the screen-reader side (accessibility.cpp).
@@ -109,12 +120,15 @@ namespace accessibility {
 
     // The form's window runs the work posted above.
     void Posted(HWND form, UINT message, WPARAM w);
+
+    // The sink that passes the layer's changes on as WinEvents.
+    ::accessibility::Sink& Events();
 } // namespace accessibility
 
-// The peers behind each kind of control (controls.cpp).
-std::unique_ptr<backend::ControlPeer> NewLabelPeer(FormWindow& window, TLabel& label);
-std::unique_ptr<backend::EditPeer> NewEditPeer(FormWindow& window, TEdit& edit);
-std::unique_ptr<backend::ControlPeer> NewShapePeer(FormWindow& window, TShape& shape);
-std::unique_ptr<backend::ControlPeer> NewButtonPeer(FormWindow& window, TBitBtn& button);
+// The peers behind each kind of control (label.cpp, field.cpp, shape.cpp, button.cpp).
+std::unique_ptr<backend::ControlPeer> NewLabelPeer(FormWindow& window, backend::Label& label);
+std::unique_ptr<backend::FieldPeer> NewFieldPeer(FormWindow& window, backend::Field& field);
+std::unique_ptr<backend::ControlPeer> NewShapePeer(FormWindow& window, backend::Shape& shape);
+std::unique_ptr<backend::ControlPeer> NewButtonPeer(FormWindow& window, backend::Button& button);
 
 } // namespace win32

@@ -1,19 +1,12 @@
-// Screen readers on X11: when to load the accessibility module, and the toolkit's event loop it
-// runs in.
+// Screen readers on X11: the accessibility module loaded and run in the toolkit's event loop, and
+// the accessibility bus as the X display names it.
 //
-// Off means off: nothing of the module, ATK, GLib or D-Bus is loaded unless an accessibility
-// bus runs (AT_SPI_BUS_ADDRESS, or the AT_SPI_BUS property of the root window, which the bus
-// launcher sets when the desktop's accessibility switch is on or a screen reader asks for the
-// bus) and NO_AT_BRIDGE is not 1. The look happens after the main window's first paint, so
-// the start is not delayed; a bus that starts later shows as a PropertyNotify on the root
-// window, which costs nothing while nothing happens. So does a bus that replaces the one the
-// module is on, and the module joins it; one that goes away closes the module's connection,
-// and the module joins the next one.
+// A bus that starts later shows as a PropertyNotify on the root window, which costs nothing while
+// nothing happens; so does a bus that replaces the one the module is on. Under a window manager
+// they come whenever a window is activated or stacked; never while nothing happens.
 #include "backends/x11/accessibility.h"
 
-#include "accessibility/contract.h"
 #include "backends/x11/toolkit_version.h"
-#include "components/application.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
@@ -21,11 +14,11 @@
 
 #include <dlfcn.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <string>
+#include <memory>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 // The toolkit selects the root window's property changes when it opens the display. From
 // FLTK 1.4 on the public route is to add PropertyChangeMask to the root's event mask and read
@@ -36,24 +29,11 @@ namespace x11::accessibility {
 
 namespace {
 
-    using ::accessibility::Host;
     using ::accessibility::KeyEvent;
     using ::accessibility::Node;
     using ::accessibility::Sink;
 
-    Sink* g_sink = nullptr; // the loaded module, or null
-    bool g_armed = false; // the main window's first paint starts the search for a bus
-    Atom g_busAtom = None;
-    bool g_watchingRoot = false;
-
-    // --- A bus that comes and goes ---
-    std::string g_busAddress; // of the bus the module last joined or tried to
-    bool g_busLost = false; // the module lost its bus: the same address may serve a new one
-    bool g_noModule = false; // none could be loaded: not tried again
-    void BusChanged(void*);
-    // ---
-
-    // --- The module's event loop -----------------------------------------------------------
+    Sink* g_sink = nullptr; // the started module, or null
 
     void PumpModule()
     {
@@ -64,15 +44,18 @@ namespace {
     // Runs before the loop waits, also in a modal box's loop.
     void PumpCheck(void*) { PumpModule(); }
 
-    class ToolkitHost final : public Host {
+    // The program in the toolkit's loop, as the module sees it.
+    class ToolkitHost final : public ::accessibility::Host {
     public:
-        std::string ApplicationName() const override { return Application->Title(); }
-        std::vector<Node*> Windows() const override
+        explicit ToolkitHost(::accessibility::Program& program)
+            : m_program(program)
         {
-            return Application->Accessibility().Windows();
         }
-        Node* ActiveWindow() const override { return Application->Accessibility().ActiveWindow(); }
-        Node* Focus() const override { return Application->Accessibility().Focus(); }
+        std::string ApplicationName() const override { return m_program.ApplicationName(); }
+        std::vector<Node*> Windows() const override { return m_program.Windows(); }
+        Node* ActiveWindow() const override { return m_program.ActiveWindow(); }
+        Node* Focus() const override { return m_program.Focus(); }
+        void BusLost() override { m_program.BusLost(); }
 
         void WatchFd(int fd, bool read, bool write) override
         {
@@ -92,12 +75,6 @@ namespace {
         {
             Fl::add_timeout(0.0, RunLater, new std::function<void()>(std::move(work)));
         }
-        void BusLost() override
-        {
-            g_busLost = true;
-            if (!Fl::has_timeout(BusChanged))
-                Fl::add_timeout(0.0, BusChanged);
-        }
 
     private:
         static void Wake(void*) { PumpModule(); }
@@ -106,15 +83,38 @@ namespace {
             std::unique_ptr<std::function<void()>> work(static_cast<std::function<void()>*>(data));
             (*work)();
         }
+
+        ::accessibility::Program& m_program;
     };
 
-    ToolkitHost g_host;
+    std::unique_ptr<ToolkitHost> g_host; // kept: a module that could not start may hold it
+
+    // The X server's modifier mask as the layer's flags, by the common layouts' assignment.
+    unsigned ModifiersOf(unsigned state)
+    {
+        using namespace ::accessibility;
+        static constexpr std::pair<unsigned, Modifier> kMasks[] = {
+            { ShiftMask, Shift },
+            { LockMask, CapsLock },
+            { ControlMask, Ctrl },
+            { Mod1Mask, Alt },
+            { Mod2Mask, NumLock },
+            { Mod3Mask, Mod3 },
+            { Mod4Mask, Super },
+            { Mod5Mask, AltGr },
+        };
+        unsigned flags = 0;
+        for (const auto& [mask, flag] : kMasks)
+            if (state & mask)
+                flags |= flag;
+        return flags;
+    }
 
     KeyEvent KeyFrom(XKeyEvent x)
     {
         KeyEvent key;
         key.press = x.type == KeyPress;
-        key.state = x.state;
+        key.modifiers = ModifiersOf(x.state);
         key.keycode = x.keycode;
         key.time = x.time;
         char typed[8];
@@ -140,12 +140,10 @@ namespace {
             && g_sink->Key(KeyFrom(fl_xevent->xkey)))
             return 1;
         int used = Fl::handle_(event, window);
-        if (event == FL_FOCUS || event == FL_UNFOCUS)
-            Application->Accessibility().FocusMoved();
+        if (g_sink && (event == FL_FOCUS || event == FL_UNFOCUS))
+            g_sink->FocusMoved();
         return used;
     }
-
-    // --- Finding the bus and loading the module --------------------------------------------
 
     // The module lies beside the libraries of an installed program, or in the build tree.
     std::vector<std::filesystem::path> ModuleCandidates()
@@ -159,70 +157,10 @@ namespace {
             folder / ".." / "accessibility" / QUILLARK_ACCESSIBILITY_MODULE };
     }
 
-    void Load()
-    {
-        g_noModule = true;
-        for (const std::filesystem::path& path : ModuleCandidates()) {
-            void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (!module)
-                continue;
-            auto start = reinterpret_cast<::accessibility::StartFunction>(
-                dlsym(module, ::accessibility::kStartSymbol));
-            Sink* sink = start ? start(g_host, ::accessibility::kVersion) : nullptr;
-            if (!sink)
-                return; // a module that could not start stays loaded: it may hold GLib types
-            g_noModule = false;
-            g_sink = sink;
-            Application->Accessibility().Connect(sink);
-            Fl::event_dispatch(Dispatch);
-            Fl::add_check(PumpCheck);
-            g_sink->FocusMoved();
-            g_sink->Pump();
-            return;
-        }
-    }
-
     Window Root() { return RootWindow(fl_display, fl_screen); }
+    Atom g_busAtom = None;
 
-    // The address of the accessibility bus that runs now, or empty.
-    std::string BusAddress()
-    {
-        const char* address = std::getenv("AT_SPI_BUS_ADDRESS");
-        if (address && *address)
-            return address;
-        g_busAtom = XInternAtom(fl_display, "AT_SPI_BUS", False);
-        Atom type = None;
-        int format = 0;
-        unsigned long items = 0, left = 0;
-        unsigned char* data = nullptr;
-        XGetWindowProperty(fl_display, Root(), g_busAtom, 0, 1024, False, AnyPropertyType, &type,
-            &format, &items, &left, &data);
-        std::string found;
-        if (data && type != None && format == 8)
-            found.assign(reinterpret_cast<const char*>(data), items);
-        if (data)
-            XFree(data);
-        return found;
-    }
-
-    // --- A bus that comes and goes ---
-
-    // A bus appeared, another replaced it, or the module lost its own: load the module, or have
-    // it join the bus that runs now. A bus it tried before is tried again only once it is lost.
-    void BusChanged(void*)
-    {
-        std::string address = BusAddress();
-        if (address.empty())
-            return; // none runs now: one that starts shows on the root window
-        bool lost = std::exchange(g_busLost, false);
-        if (address == g_busAddress && !lost)
-            return;
-        g_busAddress = address;
-        if (g_sink)
-            g_sink->Rejoin();
-        else if (!g_noModule)
-            Load();
-    }
+    std::function<void()> g_busChanged;
 
     int WatchRoot(int event)
     {
@@ -230,69 +168,74 @@ namespace {
             return 0;
         const XPropertyEvent& property = fl_xevent->xproperty;
         if (property.window == Root() && property.atom == g_busAtom
-            && property.state == PropertyNewValue && !Fl::has_timeout(BusChanged)) {
-            // Not from here: the toolkit is walking its list of handlers.
-            Fl::add_timeout(0.0, BusChanged);
-        }
+            && property.state == PropertyNewValue && g_busChanged)
+            g_busChanged();
         return 0;
-    }
-
-    void StopWatchingRoot()
-    {
-        if (!g_watchingRoot)
-            return;
-        g_watchingRoot = false;
-        Fl::remove_handler(WatchRoot);
-    }
-
-    // ---
-
-    // The root window's property changes are watched for the program's life, for a bus that
-    // starts, or one that replaces the module's, unless the environment names the bus. Under a
-    // window manager they come whenever a window is activated or stacked; never while nothing
-    // happens.
-    void LookForBus(void*)
-    {
-        // The toolkit already has the root window's property changes (it follows the work
-        // area), so watching them takes no request.
-        const char* named = std::getenv("AT_SPI_BUS_ADDRESS");
-        if (!(named && *named)) {
-            g_watchingRoot = true;
-            Fl::add_handler(WatchRoot);
-        }
-        BusChanged(nullptr);
     }
 
 } // namespace
 
-void StartAfterFirstPaint()
+std::string BusAddress()
 {
-    const char* refused = std::getenv("NO_AT_BRIDGE");
-    if (refused && std::atoi(refused) == 1)
-        return;
-    g_armed = !g_sink;
+    g_busAtom = XInternAtom(fl_display, "AT_SPI_BUS", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, left = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(fl_display, Root(), g_busAtom, 0, 1024, False, AnyPropertyType, &type,
+        &format, &items, &left, &data);
+    std::string found;
+    if (data && type != None && format == 8)
+        found.assign(reinterpret_cast<const char*>(data), items);
+    if (data)
+        XFree(data);
+    return found;
+}
+
+void WatchBus(std::function<void()> changed)
+{
+    // The toolkit already has the root window's property changes (it follows the work area),
+    // so watching them takes no request.
+    const bool watching = static_cast<bool>(g_busChanged);
+    g_busChanged = std::move(changed);
+    if (g_busChanged && !watching) {
+        g_busAtom = XInternAtom(fl_display, "AT_SPI_BUS", False);
+        Fl::add_handler(WatchRoot);
+    } else if (!g_busChanged && watching) {
+        Fl::remove_handler(WatchRoot);
+    }
+}
+
+Sink* Start(::accessibility::Program& program)
+{
+    if (g_sink)
+        return g_sink;
+    for (const std::filesystem::path& path : ModuleCandidates()) {
+        void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!module)
+            continue;
+        auto start = reinterpret_cast<::accessibility::StartFunction>(
+            dlsym(module, ::accessibility::kStartSymbol));
+        g_host = std::make_unique<ToolkitHost>(program);
+        Sink* sink = start ? start(*g_host, ::accessibility::kVersion) : nullptr;
+        if (!sink)
+            return nullptr; // a module that could not start stays loaded: it may hold GLib types
+        g_sink = sink;
+        Fl::event_dispatch(Dispatch);
+        Fl::add_check(PumpCheck);
+        return sink;
+    }
+    return nullptr;
 }
 
 void Stop()
 {
-    g_armed = false;
-    StopWatchingRoot();
-    Fl::remove_timeout(BusChanged);
     if (!g_sink)
         return;
-    Application->Accessibility().Connect(nullptr);
     g_sink->Stop();
     g_sink = nullptr;
     Fl::event_dispatch(nullptr);
     Fl::remove_check(PumpCheck);
-}
-
-void Painted()
-{
-    if (!g_armed)
-        return;
-    g_armed = false;
-    Fl::add_timeout(0.0, LookForBus);
 }
 
 } // namespace x11::accessibility

@@ -1,23 +1,20 @@
-// Text pasted from the X clipboard or primary selection, received by the layer itself: the
+// Text pasted from the X clipboard or primary selection, received by the program itself: the
 // toolkit's own reception trims trailing blanks, reads whatever another client announces, and
-// holds a whole transfer however large.
+// holds a whole transfer however large. The layer runs the transfers (components/paste.h); this
+// speaks the selection protocol.
 #pragma once
 
-#include <cstddef>
-#include <functional>
-#include <string>
+#include "components/backend.h"
+
+#include <memory>
 
 class Fl_Widget;
 
 enum class PasteSource { Clipboard, Primary };
 
-// Asks the selection's owner for its text. When it has arrived, deliver runs with it: valid
-// UTF-8, at most maxBytes long, cut between characters. Nothing runs when there is no text.
-// A transfer ends with what has arrived once it holds maxBytes (the rest is never read), or
-// when its owner has sent nothing for a few seconds. A request made while another is under way
-// waits for it and starts after it; a later one takes the place of one still waiting.
-void RequestPaste(Fl_Widget& requestor, PasteSource source, std::size_t maxBytes,
-    std::function<void(const std::string&)> deliver);
+// A request for the selection's text into the requestor's window, asked at the time of the key
+// or click being handled; null when the window is not shown.
+std::unique_ptr<backend::PasteRequest> NewPasteRequest(Fl_Widget& requestor, PasteSource source);
 
 // Whether the key event being handled is one with which the toolkit's text field would paste
 // the clipboard: Ctrl+V, Ctrl+Shift+V or Shift+Insert.

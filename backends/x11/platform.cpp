@@ -1,15 +1,22 @@
 // The component layer's platform on X11: FLTK 1.3 with Xlib and Xft.
+//
+// What it realises of components/backend.h, besides everything required:
+//   [x] Field::CaretMoved     the caret and selection follow keys and the mouse
+//   [x] Field::Paste          the clipboard and the primary selection answer later, in pieces
+//   [x] Window::Painted       the screen reader's bus is looked for after the first paint
+//   [x] Box::Shown            the box is the program's own drawing, read through the layer
+//   [x] WindowPeer::SetTaskbarName  WM_ICON_NAME
+//   [ ] Platform::Now         the standard steady clock
+//   [ ] BuiltInAccessibility  none: screen readers come through the module
+//   [x] AccessibilityBusAddress, WatchAccessibilityBus, StartAccessibility, StopAccessibility
+//                             the root window's AT_SPI_BUS, and the module run in the loop
 #include "backends/x11/accessibility.h"
-#include "backends/x11/error_box.h"
+#include "backends/x11/box.h"
 #include "backends/x11/fonts.h"
 #include "backends/x11/input_method.h"
-#include "backends/x11/inspect.h"
 #include "backends/x11/toolkit_options.h"
 #include "backends/x11/window.h"
 #include "backends/x11/xpm.h"
-#include "components/errorbox.h"
-#include "components/form.h"
-#include "components/resources.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Pixmap.H>
@@ -43,12 +50,11 @@ std::vector<std::string> XpmLines(std::string_view text)
     return lines;
 }
 
-void UseProgramIcon()
+void UseProgramIcon(std::string_view icon)
 {
-    std::optional<std::string_view> icon = FindResource("MAINICON");
-    if (!icon)
+    if (icon.empty())
         return;
-    ToolkitXpm xpm(XpmLines(*icon));
+    ToolkitXpm xpm(XpmLines(icon));
     Fl_Pixmap pixmap(xpm.Data());
     if (pixmap.w() > 0 && pixmap.h() > 0) {
         Fl_RGB_Image image(&pixmap, FL_GRAY);
@@ -80,9 +86,33 @@ void InternToolkitAtoms(Display* display)
     XInternAtoms(display, const_cast<char**>(names), count, False, atoms);
 }
 
+// A toolkit timeout; the work may destroy its own timer.
+class ToolkitTimer final : public backend::Timer {
+public:
+    ToolkitTimer(double seconds, std::function<void()> work)
+        : m_work(std::move(work))
+    {
+        Fl::add_timeout(seconds, Fire, this);
+    }
+    ~ToolkitTimer() override
+    {
+        if (m_work)
+            Fl::remove_timeout(Fire, this);
+    }
+
+private:
+    static void Fire(void* data)
+    {
+        std::function<void()> work = std::move(static_cast<ToolkitTimer*>(data)->m_work);
+        static_cast<ToolkitTimer*>(data)->m_work = nullptr;
+        work();
+    }
+    std::function<void()> m_work;
+};
+
 class X11Platform final : public backend::Platform {
 public:
-    void Open() override
+    void Open(std::string_view icon) override
     {
         Display* display = XOpenDisplay(nullptr);
         if (!display) {
@@ -93,7 +123,7 @@ public:
         InternToolkitAtoms(display);
         OpenDisplayDeferringInputMethod(display);
         RegisterFonts();
-        UseProgramIcon();
+        UseProgramIcon(icon);
         Fl_Window::default_xclass("Quillark");
     }
 
@@ -114,26 +144,56 @@ public:
         return c < 0x80 ? static_cast<char32_t>(std::tolower(static_cast<int>(c))) : c;
     }
 
-    std::unique_ptr<backend::WindowPeer> CreateFormWindow(TForm& form) override
+    std::unique_ptr<backend::WindowPeer> CreateFormWindow(backend::Window& window) override
     {
-        return std::make_unique<FormWindow>(form);
+        return std::make_unique<FormWindow>(window);
     }
 
-    void LoopStarts() override { x11::accessibility::StartAfterFirstPaint(); }
-    void WaitForEvents() override { Fl::wait(); }
-    void LoopEnded() override { x11::accessibility::Stop(); }
-
-    void ShowErrorBox(ErrorBox& box, TForm* owner) override
+    void Run() override
     {
-        ::ShowErrorBox(box, owner ? WindowOf(*owner) : nullptr);
+        m_quit = false;
+        while (!m_quit)
+            Fl::wait();
+    }
+    void Quit() override { m_quit = true; }
+
+    void ShowBox(
+        const backend::BoxLayout& layout, backend::WindowPeer* owner, backend::Box& box) override
+    {
+        ::ShowBox(layout, owner ? dynamic_cast<Fl_Window*>(owner) : nullptr, box);
     }
 
     int ScreenDpi() override { return ::ScreenDpi(); }
+    TRect WorkArea() override
+    {
+        TRect area;
+        Fl::screen_work_area(area.left, area.top, area.width, area.height);
+        return area;
+    }
     int TextWidth(const TFont& font, std::string_view text) override
     {
         return ::TextWidth(font, text);
     }
     int TextHeight(const TFont& font) override { return ::TextHeight(font); }
+
+    std::unique_ptr<backend::Timer> StartTimer(double seconds, std::function<void()> work) override
+    {
+        return std::make_unique<ToolkitTimer>(seconds, std::move(work));
+    }
+
+    std::string AccessibilityBusAddress() override { return x11::accessibility::BusAddress(); }
+    void WatchAccessibilityBus(std::function<void()> changed) override
+    {
+        x11::accessibility::WatchBus(std::move(changed));
+    }
+    accessibility::Sink* StartAccessibility(accessibility::Program& program) override
+    {
+        return x11::accessibility::Start(program);
+    }
+    void StopAccessibility() override { x11::accessibility::Stop(); }
+
+private:
+    bool m_quit = false;
 };
 
 } // namespace

@@ -3,13 +3,9 @@
 #define FL_INTERNALS
 #include "backends/x11/window.h"
 
-#include "backends/x11/accessibility.h"
 #include "backends/x11/fonts.h"
-#include "backends/x11/inspect.h"
 #include "backends/x11/toolkit_version.h"
 #include "backends/x11/window_manager.h"
-#include "components/application.h"
-#include "components/form.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -21,9 +17,6 @@
 // Fl::screen_driver() and its window manager check, or reading _NET_SUPPORTING_WM_CHECK.
 QUILLARK_TOOLKIT_INTERNAL("Fl_X::ewmh_supported in backends/x11/window.cpp");
 
-namespace {
-
-// The key the toolkit reports, as the dialog keyboard sees it.
 KeyStroke StrokeFromEvent()
 {
     KeyStroke stroke;
@@ -55,6 +48,9 @@ KeyStroke StrokeFromEvent()
     case FL_Down:
         stroke.key = KeyStroke::Down;
         break;
+    case ' ':
+        stroke.key = KeyStroke::Space;
+        break;
     default:
         // Letter keys are reported by their lower-case symbol, whatever the shift state.
         if (key < 128 && std::isalnum(key))
@@ -64,20 +60,18 @@ KeyStroke StrokeFromEvent()
     return stroke;
 }
 
-} // namespace
-
-FormWindow::FormWindow(TForm& form)
+FormWindow::FormWindow(backend::Window& owner)
     : Fl_Window(0, 0, 100, 100)
-    , m_form(form)
+    , m_owner(owner)
 {
     end();
     callback(
-        [](Fl_Widget*, void* f) {
+        [](Fl_Widget*, void* window) {
             // The close box asks to close; Esc never gets here (the form swallows it).
             if (Fl::event() == FL_CLOSE)
-                static_cast<TForm*>(f)->Close();
+                static_cast<backend::Window*>(window)->CloseRequested();
         },
-        &form);
+        &owner);
 }
 
 int FormWindow::handle(int event)
@@ -86,9 +80,9 @@ int FormWindow::handle(int event)
     case FL_KEYBOARD:
     case FL_SHORTCUT:
         // Keys the focused control did not use: the dialog rules, never the toolkit's navigation.
-        return m_form.DialogKey(StrokeFromEvent()) ? 1 : 0;
+        return m_owner.DialogKey(StrokeFromEvent()) ? 1 : 0;
     case FL_FOCUS:
-        m_form.Activated();
+        m_owner.Activated();
         return 1;
     case FL_SHOW: {
         int used = Fl_Window::handle(event);
@@ -113,9 +107,9 @@ void FormWindow::show()
     // request ahead of the settings that follow it.
     m_focusWhenMapped = !Fl_X::ewmh_supported();
     Fl_Window::show();
-    SetWindowNames(*this, m_form.Caption(), Application->Title());
+    SetWindowNames(*this, label() ? label() : "", m_taskbarName);
     if (m_corner)
-        PlaceFrameAtPosition(*this, kMinimumWidth, kMinimumHeight, 0, 0);
+        PlaceFrameAtPosition(*this, m_minimumWidth, m_minimumHeight, 0, 0);
     else
         PlaceFrameAtPosition(*this, w(), h(), w(), h());
 }
@@ -123,7 +117,7 @@ void FormWindow::show()
 void FormWindow::draw()
 {
     Fl_Window::draw();
-    x11::accessibility::Painted();
+    m_owner.Painted();
 }
 
 void FormWindow::SetClientSize(int width, int height)
@@ -140,16 +134,18 @@ void FormWindow::SetClientSize(int width, int height)
 
 void FormWindow::SetColor(TColor c) { color(ToolkitColor(c)); }
 
-void FormWindow::SetSizeable(bool sizeable)
+void FormWindow::SetSizeable(bool sizeable, int minimumWidth, int minimumHeight)
 {
     if (!sizeable || m_corner)
         return;
     // Controls keep their places when the window grows: the only resizable part is an empty
     // box in the bottom right corner.
+    m_minimumWidth = minimumWidth;
+    m_minimumHeight = minimumHeight;
     m_corner = new Fl_Box(w(), h(), 0, 0);
     add(m_corner);
     resizable(m_corner);
-    size_range(kMinimumWidth, kMinimumHeight);
+    size_range(minimumWidth, minimumHeight);
 }
 
 // The toolkit's shown() only reads, but is not declared const.
@@ -157,26 +153,22 @@ bool FormWindow::Showing() const { return const_cast<FormWindow*>(this)->shown()
 
 bool FormWindow::HasKeyboard() const { return Fl::focus() && Fl::focus()->top_window() == this; }
 
-std::unique_ptr<backend::ControlPeer> FormWindow::CreateLabel(TLabel& label)
+std::unique_ptr<backend::ControlPeer> FormWindow::CreateLabel(backend::Label& label)
 {
     return NewLabelView(*this, label);
 }
 
-std::unique_ptr<backend::EditPeer> FormWindow::CreateEdit(TEdit& edit)
+std::unique_ptr<backend::FieldPeer> FormWindow::CreateField(backend::Field& field)
 {
-    return NewEditView(*this, edit);
+    return NewFieldView(*this, field);
 }
 
-std::unique_ptr<backend::ControlPeer> FormWindow::CreateShape(TShape& shape)
+std::unique_ptr<backend::ControlPeer> FormWindow::CreateShape(backend::Shape& shape)
 {
     return NewShapeView(*this, shape);
 }
 
-std::unique_ptr<backend::ControlPeer> FormWindow::CreateButton(TBitBtn& button)
+std::unique_ptr<backend::ControlPeer> FormWindow::CreateButton(backend::Button& button)
 {
     return NewButtonView(*this, button);
 }
-
-Fl_Window* WindowOf(const TContainer& window) { return dynamic_cast<Fl_Window*>(&window.Peer()); }
-
-Fl_Widget* WidgetOf(const TControl& control) { return dynamic_cast<Fl_Widget*>(control.Peer()); }

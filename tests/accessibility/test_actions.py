@@ -52,11 +52,17 @@ class ActionsTest(GameTest):
         message = box[1]
         self.assertEqual(message.queryText().getText(0, -1), "'x' is not a valid integer value.")
         self.assertIn("focused", states(box[2]))
-        # Like the mouse, a click on the window under the box does nothing.
+        # Like the mouse, a click on the window under the box does nothing; nor do an edit, a
+        # selection or a focus there.
         self.click(ok)
+        tries.queryEditableText().setTextContents("5")
+        guess.queryText().setSelection(0, 0, 1)
+        self.control(self.window, "push button", "Play again").queryComponent().grabFocus()
         time.sleep(0.3)
         self.assertEqual(self.app.childCount, 2)
         self.assertEqual(self.text(tries), "0")
+        self.assertEqual(guess.queryText().getNSelections(), 0)
+        self.assertIn("focused", states(box[2]))
 
         self.click(box[2])
         wait_for(lambda: self.app.childCount == 1, "the box closed")

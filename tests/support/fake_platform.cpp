@@ -1,13 +1,13 @@
 // A platform with no screen.
 #include "tests/support/fake_platform.h"
 
-#include "components/bitbtn.h"
 #include "components/edit.h"
 #include "components/form.h"
-#include "components/label.h"
-#include "components/shape.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
 
 namespace fake {
 
@@ -15,12 +15,39 @@ namespace {
 
     State g_state;
     TForm* g_activeForm = nullptr;
+    std::vector<backend::Box*> g_heldBoxes;
 
-    // What every control's stand-in shares: bounds, visibility and the keyboard focus.
+    // --- Time and timers ---------------------------------------------------------------------
+
+    std::chrono::steady_clock::time_point g_now;
+    int g_nextTimer = 0;
+    struct Due {
+        std::chrono::steady_clock::time_point at;
+        std::function<void()> work;
+    };
+    std::map<int, Due> g_timers; // by the order they were started
+
+    class Timer final : public backend::Timer {
+    public:
+        explicit Timer(int id)
+            : m_id(id)
+        {
+        }
+        ~Timer() override { g_timers.erase(m_id); }
+
+    private:
+        int m_id;
+    };
+
+    // --- Peers ---------------------------------------------------------------------------------
+
+    // What every control's stand-in shares: bounds, visibility and the keyboard focus, which
+    // brings its window the keyboard.
     template <class Base> class Peer : public Base {
     public:
-        explicit Peer(TControl& owner)
+        Peer(backend::Control& owner, TForm* form)
             : m_owner(owner)
+            , m_form(form)
         {
         }
         ~Peer() override
@@ -36,20 +63,21 @@ namespace {
             if (g_state.focus == this)
                 return;
             g_state.focus = this;
+            g_activeForm = m_form;
             m_owner.FocusArrived();
         }
         bool HasFocus() const override { return g_state.focus == this; }
-        TControl& Owner() const { return m_owner; }
 
     private:
-        TControl& m_owner;
+        backend::Control& m_owner;
+        TForm* m_form;
     };
 
-    class Edit final : public Peer<backend::EditPeer> {
+    class Field final : public Peer<backend::FieldPeer> {
     public:
-        explicit Edit(TEdit& edit)
-            : Peer(edit)
-            , m_edit(edit)
+        Field(backend::Field& owner, TForm* form)
+            : Peer(owner, form)
+            , m_owner(owner)
         {
         }
         std::string Text() const override { return m_text; }
@@ -67,89 +95,129 @@ namespace {
         }
         void Replace(int from, int to, std::string_view text) override
         {
+            if (from > to)
+                std::swap(from, to);
             m_text.replace(static_cast<size_t>(from), static_cast<size_t>(to - from), text);
             m_caret = m_anchor = from + static_cast<int>(text.size());
-            m_edit.UserEdited();
+            m_owner.Edited();
         }
         void SetFont(const TFont&) override { }
+        void SetLimit(int characters) override { g_state.fieldLimit = characters; }
 
     private:
-        TEdit& m_edit;
+        backend::Field& m_owner;
         std::string m_text;
         int m_caret = 0, m_anchor = 0;
     };
 
     class Window final : public backend::WindowPeer {
     public:
-        explicit Window(TForm& form)
-            : m_form(form)
+        explicit Window(backend::Window& owner)
+            : m_owner(owner)
         {
         }
         ~Window() override
         {
-            if (g_activeForm == &m_form)
+            if (g_activeForm == Form())
                 g_activeForm = nullptr;
         }
         void SetCaption(const std::string&) override { }
         void SetPosition(int, int) override { }
         void SetClientSize(int, int) override { }
         void SetColor(TColor) override { }
-        void SetSizeable(bool) override { }
+        void SetSizeable(bool, int, int) override { }
         void Show() override
         {
             // The shown window gets the keyboard.
             m_showing = true;
-            g_activeForm = &m_form;
-            m_form.Activated();
+            g_activeForm = Form();
+            m_owner.Activated();
         }
         void Hide() override { m_showing = false; }
         bool Showing() const override { return m_showing; }
-        bool HasKeyboard() const override { return g_activeForm == &m_form; }
+        bool HasKeyboard() const override { return g_activeForm == Form(); }
         TRect ScreenBounds() const override { return {}; }
-        std::unique_ptr<backend::ControlPeer> CreateLabel(TLabel& label) override
+        std::unique_ptr<backend::ControlPeer> CreateLabel(backend::Label& label) override
         {
-            return std::make_unique<Peer<backend::ControlPeer>>(label);
+            return std::make_unique<Peer<backend::ControlPeer>>(label, Form());
         }
-        std::unique_ptr<backend::EditPeer> CreateEdit(TEdit& edit) override
+        std::unique_ptr<backend::FieldPeer> CreateField(backend::Field& field) override
         {
-            return std::make_unique<Edit>(edit);
+            return std::make_unique<Field>(field, Form());
         }
-        std::unique_ptr<backend::ControlPeer> CreateShape(TShape& shape) override
+        std::unique_ptr<backend::ControlPeer> CreateShape(backend::Shape& shape) override
         {
-            return std::make_unique<Peer<backend::ControlPeer>>(shape);
+            return std::make_unique<Peer<backend::ControlPeer>>(shape, Form());
         }
-        std::unique_ptr<backend::ControlPeer> CreateButton(TBitBtn& button) override
+        std::unique_ptr<backend::ControlPeer> CreateButton(backend::Button& button) override
         {
-            return std::make_unique<Peer<backend::ControlPeer>>(button);
+            return std::make_unique<Peer<backend::ControlPeer>>(button, Form());
         }
 
     private:
-        TForm& m_form;
+        // The tests' keys go to the form; the layer's forms are the windows' owners.
+        TForm* Form() const { return dynamic_cast<TForm*>(&m_owner); }
+
+        backend::Window& m_owner;
         bool m_showing = false;
     };
 
     class Platform final : public backend::Platform {
     public:
-        void Open() override { }
+        void Open(std::string_view) override { }
         std::string ProgramPath() const override { return "/opt/games/HEADLESS.EXE"; }
         char32_t LowerCase(char32_t c) const override
         {
             return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
         }
-        std::unique_ptr<backend::WindowPeer> CreateFormWindow(TForm& form) override
+        std::unique_ptr<backend::WindowPeer> CreateFormWindow(backend::Window& window) override
         {
-            return std::make_unique<Window>(form);
+            return std::make_unique<Window>(window);
         }
-        void LoopStarts() override { }
-        void WaitForEvents() override { }
-        void LoopEnded() override { }
-        void ShowErrorBox(ErrorBox& box, TForm*) override { g_state.boxes.push_back(box); }
+        void Run() override { ++g_state.runs; }
+        void Quit() override { ++g_state.quits; }
+        void ShowBox(
+            const backend::BoxLayout& layout, backend::WindowPeer*, backend::Box& box) override
+        {
+            g_state.boxes.push_back({ layout.caption, layout.message, layout.lines });
+            g_state.layouts.push_back(layout);
+            if (g_state.holdBoxes) {
+                g_heldBoxes.push_back(&box);
+                g_activeForm = nullptr;
+                g_state.focus = nullptr;
+            } else {
+                box.Closed();
+            }
+        }
         int ScreenDpi() override { return g_state.dpi; }
+        TRect WorkArea() override { return g_state.workArea; }
         int TextWidth(const TFont&, std::string_view text) override
         {
             return fake::TextWidth(text);
         }
         int TextHeight(const TFont& font) override { return fake::TextHeight(font); }
+        std::unique_ptr<backend::Timer> StartTimer(
+            double seconds, std::function<void()> work) override
+        {
+            const auto after = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(seconds));
+            const int id = g_nextTimer++;
+            g_timers[id] = { g_now + after, std::move(work) };
+            return std::make_unique<Timer>(id);
+        }
+        std::chrono::steady_clock::time_point Now() override { return g_now; }
+        std::string AccessibilityBusAddress() override { return g_state.busAddress; }
+        void WatchAccessibilityBus(std::function<void()> changed) override
+        {
+            g_state.busWatcher = std::move(changed);
+        }
+        accessibility::Sink* StartAccessibility(accessibility::Program& program) override
+        {
+            ++g_state.moduleStarts;
+            g_state.program = &program;
+            return g_state.module;
+        }
+        void StopAccessibility() override { ++g_state.moduleStops; }
     };
 
     TForm* ActiveForm() { return g_activeForm; }
@@ -161,6 +229,36 @@ int TextWidth(std::string_view text) { return 6 * static_cast<int>(text.size());
 int TextHeight(const TFont& font) { return static_cast<int>(std::lround(font.Height * 13 / 11.0)); }
 
 State& Screen() { return g_state; }
+
+int HeldBoxes() { return static_cast<int>(g_heldBoxes.size()); }
+
+void DismissBox()
+{
+    if (g_heldBoxes.empty())
+        return;
+    backend::Box* box = g_heldBoxes.back();
+    g_heldBoxes.pop_back();
+    box->Closed();
+}
+
+void AdvanceTime(std::chrono::milliseconds by)
+{
+    const auto until = g_now + by;
+    for (;;) {
+        // The earliest due, the first started among equals; each may start or end others.
+        auto next = std::min_element(g_timers.begin(), g_timers.end(),
+            [](const auto& a, const auto& b) { return a.second.at < b.second.at; });
+        if (next == g_timers.end() || next->second.at > until)
+            break;
+        g_now = std::max(g_now, next->second.at);
+        std::function<void()> work = std::move(next->second.work);
+        g_timers.erase(next);
+        work();
+    }
+    g_now = until;
+}
+
+int PendingTimers() { return static_cast<int>(g_timers.size()); }
 
 TControl* FocusedControl()
 {

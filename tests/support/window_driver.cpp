@@ -1,8 +1,8 @@
 // Drives a real window on the test's X display with XTest key and mouse events.
 #include "tests/support/window_driver.h"
 
-#include "backends/x11/inspect.h"
 #include "components/application.h"
+#include "tests/support/widgets.h"
 
 // Before the X headers, whose macros (None, Bool) break its templates.
 #include <gtest/gtest.h>

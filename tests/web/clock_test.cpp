@@ -69,7 +69,7 @@ TEST_F(BrowserClock, ReadsTheLocalTimeOfAnInstantInItsZone)
         SetZone(row.zone);
         EXPECT_EQ(Text(web::LocalTimeAt(row.instant * 1000.0)), row.localTime);
         FreezeClock(row.instant * 1000.0);
-        EXPECT_EQ(Text(web::LocalTimeNow()), row.localTime);
+        EXPECT_EQ(Text(LocalTimeNow()), row.localTime);
     }
 }
 
@@ -81,7 +81,7 @@ TEST_F(BrowserClock, TheGameHidesTheAnswerEveryPlatformHides)
         FreezeClock(row.instant * 1000.0);
         fake::Screen() = {};
         Application->Initialize();
-        SetLocalTimeSource(web::LocalTimeNow);
+        SetLocalTimeSource(nullptr); // the browser's own clock
         Application->CreateForm(Form1);
         EXPECT_EQ(Form1->facit->Text(), std::to_string(row.answer));
         Application->ReleaseForms();
@@ -106,7 +106,7 @@ TEST_F(BrowserClock, ReadsDatesPast2038)
         SCOPED_TRACE(r.local);
         SetZone(r.zone);
         FreezeClock(r.instant * 1000.0);
-        EXPECT_EQ(Text(web::LocalTimeNow()), r.local);
+        EXPECT_EQ(Text(LocalTimeNow()), r.local);
     }
 }
 

@@ -63,7 +63,7 @@ class Window(BrowserTest):
     def test_the_icon_and_the_glyphs_are_pixel_exact_at_ratio_1_and_2(self):
         icons = {1: xpm_pixels(os.path.join(SOURCE, "packaging", "icon-16.xpm")),
                  2: xpm_pixels(os.path.join(SOURCE, "app", "MAINICON.xpm"))}
-        glyphs = os.path.join(SOURCE, "components", "glyphs.h")
+        glyphs = os.path.join(SOURCE, "components", "glyphs.cpp")
         for scale in (1, 2):
             with self.subTest(scale=scale):
                 page = self.open(scale=scale)

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-# Turns the program's XPM pictures (the button glyphs of components/glyphs.h, the icon, the stop
+# Turns the program's XPM pictures (the button glyphs of components/glyphs.cpp, the icon, the stop
 # icon and the close box) into PNG files of the same pixels, one image pixel per CSS pixel; the
 # page scales them by whole device pixels only (image-rendering: pixelated), so they stay sharp.
 #

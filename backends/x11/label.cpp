@@ -1,8 +1,7 @@
 // A label drawn by the toolkit: plain text on the window's colour.
+#include "backends/x11/control.h"
 #include "backends/x11/fonts.h"
-#include "backends/x11/widget_peer.h"
 #include "backends/x11/window.h"
-#include "components/label.h"
 
 #include <FL/Fl_Widget.H>
 #include <FL/fl_draw.H>
@@ -11,14 +10,14 @@ namespace {
 
 class LabelView final : public WidgetPeer<Fl_Widget> {
 public:
-    explicit LabelView(const TLabel& owner)
+    explicit LabelView(const backend::Label& owner)
         : m_owner(owner)
     {
     }
 
     void draw() override
     {
-        fl_color(ToolkitColor(m_owner.ParentColor()));
+        fl_color(ToolkitColor(m_owner.Background()));
         fl_rectf(x(), y(), w(), h());
         const TFont& font = m_owner.Font();
         UseFont(font);
@@ -29,14 +28,12 @@ public:
     }
 
 private:
-    const TLabel& m_owner;
+    const backend::Label& m_owner;
 };
 
 } // namespace
 
-std::unique_ptr<backend::ControlPeer> NewLabelView(Fl_Window& window, TLabel& label)
+std::unique_ptr<backend::ControlPeer> NewLabelView(Fl_Window& window, backend::Label& label)
 {
-    auto view = std::make_unique<LabelView>(label);
-    window.add(view.get());
-    return view;
+    return AddedView<LabelView>(window, label);
 }

@@ -8,6 +8,8 @@
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Window.H>
 
+#include <memory>
+
 template <class Widget, class Peer = backend::ControlPeer>
 class WidgetPeer : public Widget, public Peer {
 public:
@@ -44,3 +46,11 @@ public:
     void TakeFocus() override { this->take_focus(); }
     bool HasFocus() const override { return Fl::focus() == this; }
 };
+
+// A control's widget made for its owner and added to the window.
+template <class View, class Owner> std::unique_ptr<View> AddedView(Fl_Window& window, Owner& owner)
+{
+    auto view = std::make_unique<View>(owner);
+    window.add(view.get());
+    return view;
+}

@@ -1,10 +1,9 @@
 // A one-line text field on the toolkit's input widget: the caret placed by the form, pastes
-// received by the layer itself, no drops.
+// received by the program itself, no drops.
+#include "backends/x11/control.h"
 #include "backends/x11/fonts.h"
 #include "backends/x11/paste.h"
-#include "backends/x11/widget_peer.h"
 #include "backends/x11/window.h"
-#include "components/edit.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Input.H>
@@ -13,25 +12,25 @@
 
 namespace {
 
-class EditView final : public WidgetPeer<Fl_Input, backend::EditPeer> {
+class FieldView final : public WidgetPeer<Fl_Input, backend::FieldPeer> {
 public:
-    explicit EditView(TEdit& owner)
+    explicit FieldView(backend::Field& owner)
         : m_owner(owner)
     {
         box(FL_DOWN_BOX);
         when(FL_WHEN_CHANGED);
         callback(
-            [](Fl_Widget* field, void* edit) {
+            [](Fl_Widget* field, void* owner) {
                 // The toolkit repaints only part of a line after an edit, and that leaves a
                 // stripe of a removed selection behind once the text is thousands of pixels
                 // wide; a field is small, so each edit repaints all of it.
                 field->redraw();
-                static_cast<TEdit*>(edit)->UserEdited();
+                static_cast<backend::Field*>(owner)->Edited();
             },
             &owner);
     }
 
-    // backend::EditPeer
+    // backend::FieldPeer
     std::string Text() const override { return std::string(value(), static_cast<size_t>(size())); }
     void SetText(std::string_view text) override
     {
@@ -53,6 +52,7 @@ public:
         color(ToolkitColor(clWindow));
         selection_color(FL_SELECTION_COLOR);
     }
+    void SetLimit(int characters) override { maximum_size(characters); }
 
     int handle(int event) override
     {
@@ -69,6 +69,12 @@ public:
         case FL_SHORTCUT:
             return 0;
         case FL_KEYBOARD:
+            if (!m_owner.Keeps(StrokeFromEvent())) {
+                // The toolkit's field hides the pointer over it at every key it sees.
+                if (active_r() && window() && this == Fl::belowmouse())
+                    window()->cursor(FL_CURSOR_NONE);
+                return 0;
+            }
             if (IsPasteKey()) {
                 Paste(PasteSource::Clipboard);
                 return 1;
@@ -81,7 +87,8 @@ public:
             }
             break;
         case FL_PASTE:
-            Insert(std::string(Fl::event_text(), static_cast<size_t>(Fl::event_length())));
+            m_owner.Pasted(
+                std::string_view(Fl::event_text(), static_cast<size_t>(Fl::event_length())));
             return 1;
         case FL_DND_ENTER:
         case FL_DND_DRAG:
@@ -99,38 +106,16 @@ public:
 private:
     void Paste(PasteSource source)
     {
-        // Room for the field's whole limit even in four-byte characters.
-        const std::size_t maxBytes = static_cast<std::size_t>(maximum_size()) * 4;
-        // The text arrives in a later event; the field may be gone by then.
-        auto alive = std::make_shared<Fl_Widget_Tracker>(this);
-        RequestPaste(*this, source, maxBytes, [this, alive](const std::string& text) {
-            if (alive->exists())
-                Insert(text);
-        });
+        if (std::unique_ptr<backend::PasteRequest> request = NewPasteRequest(*this, source))
+            m_owner.Paste(std::move(request));
     }
 
-    // A pasted text goes in up to its first line break, as it stands, blanks included; what
-    // does not fit in the field's limit is dropped.
-    void Insert(const std::string& text)
-    {
-        if (readonly())
-            return;
-        const std::size_t lineEnd = text.find_first_of("\r\n");
-        const std::string line = text.substr(0, lineEnd);
-        if (line.empty())
-            return;
-        replace(position(), mark(), line.data(), static_cast<int>(line.size()));
-        m_owner.CaretMoved(false);
-    }
-
-    TEdit& m_owner;
+    backend::Field& m_owner;
 };
 
 } // namespace
 
-std::unique_ptr<backend::EditPeer> NewEditView(Fl_Window& window, TEdit& edit)
+std::unique_ptr<backend::FieldPeer> NewFieldView(Fl_Window& window, backend::Field& field)
 {
-    auto view = std::make_unique<EditView>(edit);
-    window.add(view.get());
-    return view;
+    return AddedView<FieldView>(window, field);
 }

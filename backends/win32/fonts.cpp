@@ -6,7 +6,7 @@ namespace {
 constexpr bool IsAnsi(TFontCharset charset) { return charset == ANSI_CHARSET; }
 } // namespace
 
-#include "backends/win32/gdi.h"
+#include "backends/win32/fonts.h"
 
 #include "backends/win32/text.h"
 

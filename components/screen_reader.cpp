@@ -1,0 +1,128 @@
+// When the accessibility module is loaded, and which bus it joins.
+#include "components/screen_reader.h"
+
+#include "components/accessibility.h"
+#include "components/runtime.h"
+
+#include <cstdlib>
+#include <utility>
+
+namespace {
+
+// The bus the environment names, which no platform watches: it changes only with the program.
+std::string NamedBus()
+{
+    const char* address = std::getenv("AT_SPI_BUS_ADDRESS");
+    return address ? address : "";
+}
+
+} // namespace
+
+ScreenReaders::ScreenReaders(accessibility::Reporter& reporter)
+    : m_reporter(reporter)
+{
+}
+
+ScreenReaders::~ScreenReaders() = default;
+
+void ScreenReaders::LoopStarts()
+{
+    m_address.clear();
+    m_lost = m_noModule = false;
+    const char* refused = std::getenv("NO_AT_BRIDGE");
+    m_armed = !(refused && std::atoi(refused) == 1) && !m_sink;
+}
+
+void ScreenReaders::Painted()
+{
+    if (!m_armed)
+        return;
+    m_armed = false;
+    m_look = runtime::Platform().StartTimer(0.0, [this] { LookForBus(); });
+}
+
+void ScreenReaders::LookForBus()
+{
+    // The platform's bus is watched for the program's life, for a bus that starts, or one that
+    // replaces the module's, unless the environment names the bus.
+    if (NamedBus().empty()) {
+        m_watching = true;
+        runtime::Platform().WatchAccessibilityBus([this] { BusMayHaveChanged(); });
+    }
+    BusChanged();
+}
+
+void ScreenReaders::BusMayHaveChanged()
+{
+    if (!m_change)
+        m_change = runtime::Platform().StartTimer(0.0, [this] {
+            std::unique_ptr<backend::Timer> fired = std::move(m_change);
+            BusChanged();
+        });
+}
+
+std::string ScreenReaders::BusAddress() const
+{
+    // Where the address comes from, first found first. Another source (the session bus's
+    // org.a11y.Bus) takes its place in this list, and reports its changes as the platform's do.
+    if (std::string named = NamedBus(); !named.empty())
+        return named;
+    return runtime::Platform().AccessibilityBusAddress();
+}
+
+void ScreenReaders::BusChanged()
+{
+    const std::string address = BusAddress();
+    if (address.empty())
+        return; // none runs now: one that starts is reported
+    const bool lost = std::exchange(m_lost, false);
+    if (address == m_address && !lost)
+        return;
+    m_address = address;
+    if (m_sink)
+        m_sink->Rejoin();
+    else if (!m_noModule)
+        Load();
+}
+
+void ScreenReaders::Load()
+{
+    m_noModule = true;
+    accessibility::Sink* sink = runtime::Platform().StartAccessibility(*this);
+    if (!sink)
+        return;
+    m_noModule = false;
+    m_sink = sink;
+    m_reporter.Connect(sink);
+    sink->FocusMoved();
+    sink->Pump();
+}
+
+void ScreenReaders::Stop()
+{
+    m_armed = false;
+    backend::Platform& platform = runtime::Platform();
+    if (std::exchange(m_watching, false))
+        platform.WatchAccessibilityBus(nullptr);
+    m_look.reset();
+    m_change.reset();
+    if (!m_sink)
+        return;
+    m_reporter.Connect(nullptr);
+    m_sink = nullptr;
+    platform.StopAccessibility();
+}
+
+std::string ScreenReaders::ApplicationName() const { return runtime::Title(); }
+
+std::vector<accessibility::Node*> ScreenReaders::Windows() const { return m_reporter.Windows(); }
+
+accessibility::Node* ScreenReaders::ActiveWindow() const { return m_reporter.ActiveWindow(); }
+
+accessibility::Node* ScreenReaders::Focus() const { return m_reporter.Focus(); }
+
+void ScreenReaders::BusLost()
+{
+    m_lost = true;
+    BusMayHaveChanged();
+}

@@ -1,0 +1,62 @@
+// When the accessibility module is loaded, and which bus it joins: a platform that offers the
+// module (AT-SPI) looks up the bus its system names and loads the module; this decides when.
+//
+// Off means off: nothing of the module is loaded unless an accessibility bus runs and
+// NO_AT_BRIDGE is not 1. The look happens after the main window's first paint, so the start is
+// not delayed. The bus is the one AT_SPI_BUS_ADDRESS names, or else the one the platform's
+// system names (X11: the root window's AT_SPI_BUS, which the bus launcher sets when the
+// desktop's accessibility switch is on or a screen reader asks for the bus); the platform
+// reports each possible change of the latter, so that a bus that starts later, or replaces the
+// module's, is found. One the module lost (its connection closed) is joined again when it runs,
+// also at the same address; one it tried before is tried again only once it is lost.
+#pragma once
+
+#include "accessibility/contract.h"
+#include "components/backend.h"
+
+#include <memory>
+#include <string>
+
+namespace accessibility {
+class Reporter;
+}
+
+class ScreenReaders final : public accessibility::Program {
+public:
+    explicit ScreenReaders(accessibility::Reporter& reporter);
+    ~ScreenReaders();
+    ScreenReaders(const ScreenReaders&) = delete;
+    ScreenReaders& operator=(const ScreenReaders&) = delete;
+
+    // The event loop is about to run: the next paint starts the look for a bus.
+    void LoopStarts();
+    void Painted();
+    // The event loop ended: the module leaves the bus before the windows go.
+    void Stop();
+
+    // accessibility::Program
+    std::string ApplicationName() const override;
+    std::vector<accessibility::Node*> Windows() const override;
+    accessibility::Node* ActiveWindow() const override;
+    accessibility::Node* Focus() const override;
+    void BusLost() override;
+
+private:
+    void LookForBus();
+    // A bus appeared, another replaced it, or the module lost its own: looked at after the
+    // current event, once however often it is reported.
+    void BusMayHaveChanged();
+    void BusChanged();
+    // The address of the accessibility bus that runs now, or empty.
+    std::string BusAddress() const;
+    void Load();
+
+    accessibility::Reporter& m_reporter;
+    accessibility::Sink* m_sink = nullptr; // the loaded module, or null
+    bool m_armed = false; // the next paint starts the look for a bus
+    bool m_watching = false;
+    std::string m_address; // of the bus the module last joined or tried to
+    bool m_lost = false; // the module lost its bus: the same address may serve a new one
+    bool m_noModule = false; // none could be started: not tried again
+    std::unique_ptr<backend::Timer> m_look, m_change;
+};

@@ -1,0 +1,329 @@
+// The layer's two policies that follow a clock, on the platform with no screen, whose clock moves
+// only when a test moves it: pastes from a clipboard that answers later (one at a time, a byte
+// limit, 5 s of silence, 15 s in all), and when the screen-reader module is loaded and rejoins.
+#include "components/paste.h"
+#include "tests/support/headless_game.h"
+#include "utf8/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A clipboard's owner as the platform reports it: what the layer asked and abandoned.
+struct Owner {
+    backend::PasteFeed* feed = nullptr; // while asked
+    bool asked = false, abandoned = false, gone = false;
+};
+
+class Request final : public backend::PasteRequest {
+public:
+    explicit Request(Owner& owner, bool canAsk = true)
+        : m_owner(owner)
+        , m_canAsk(canAsk)
+    {
+    }
+    ~Request() override
+    {
+        m_owner.gone = true;
+        m_owner.feed = nullptr;
+    }
+    bool Ask(backend::PasteFeed& feed) override
+    {
+        m_owner.asked = true;
+        m_owner.feed = m_canAsk ? &feed : nullptr;
+        return m_canAsk;
+    }
+    void Abandon() override { m_owner.abandoned = true; }
+
+private:
+    Owner& m_owner;
+    bool m_canAsk;
+};
+
+class Pastes : public HeadlessGame {
+protected:
+    static void Paste(Owner& owner, bool canAsk = true)
+    {
+        Form1->guess->Paste(std::make_unique<Request>(owner, canAsk));
+    }
+    static std::string Guess() { return Form1->guess->Text(); }
+};
+
+TEST_F(Pastes, AnAnswerGoesInUpToItsFirstLineOnceComplete)
+{
+    Owner owner;
+    Paste(owner);
+    ASSERT_TRUE(owner.feed);
+    EXPECT_EQ(owner.feed->Room(), PasteTransfers::kMaxBytes);
+    owner.feed->Arrived("12", 2, true);
+    EXPECT_EQ(Guess(), "") << "nothing before the transfer ends";
+    owner.feed->Arrived("\n34", 3, false);
+    EXPECT_EQ(Guess(), "12");
+    EXPECT_TRUE(owner.gone);
+    EXPECT_FALSE(owner.abandoned);
+    EXPECT_EQ(fake::PendingTimers(), 0) << "no timer without a transfer";
+}
+
+TEST_F(Pastes, OneRunsAtATimeAndALaterRequestTakesTheWaitingOnesPlace)
+{
+    Owner first, second, third;
+    Paste(first);
+    Paste(second);
+    EXPECT_FALSE(second.asked) << "waits while the first runs";
+    Paste(third);
+    EXPECT_TRUE(second.gone) << "replaced before it was asked";
+    EXPECT_FALSE(second.asked);
+    EXPECT_FALSE(third.asked);
+    first.feed->Arrived("1", 1, false);
+    EXPECT_TRUE(third.asked) << "asked once the first has ended";
+    third.feed->Arrived("3", 1, false);
+    EXPECT_EQ(Guess(), "13");
+}
+
+TEST_F(Pastes, AnOwnerSilentForFiveSecondsOrSendingForFifteenIsGivenUp)
+{
+    struct Row {
+        const char* what;
+        std::vector<std::chrono::milliseconds> pieces; // when the owner sends a byte
+        std::chrono::milliseconds end; // when the transfer ends, given up
+    };
+    for (const Row& r : {
+             Row { "silent from the start", {}, 5000ms },
+             Row { "silent after a piece", { 3000ms }, 8000ms },
+             Row { "a piece every 4 s", { 4000ms, 8000ms, 12000ms, 16000ms }, 15000ms },
+             Row { "a piece every second",
+                 { 1000ms, 2000ms, 3000ms, 4000ms, 5000ms, 6000ms, 7000ms, 8000ms, 9000ms, 10000ms,
+                     11000ms, 12000ms, 13000ms, 14000ms, 15000ms, 16000ms },
+                 15000ms },
+         }) {
+        SCOPED_TRACE(r.what);
+        Form1->guess->SetText("");
+        Owner owner;
+        Paste(owner);
+        std::chrono::milliseconds now = 0ms;
+        for (std::chrono::milliseconds at : r.pieces) {
+            fake::AdvanceTime(at - now - 1ms);
+            now = at - 1ms;
+            if (!owner.feed)
+                break;
+            fake::AdvanceTime(1ms);
+            now = at;
+            if (owner.feed)
+                owner.feed->Arrived("7", 1, true);
+        }
+        if (now < r.end) {
+            fake::AdvanceTime(r.end - now - 1ms);
+            EXPECT_TRUE(owner.feed) << "still running 1 ms before the end";
+            fake::AdvanceTime(1ms);
+        }
+        EXPECT_FALSE(owner.feed) << "ended";
+        EXPECT_TRUE(owner.abandoned);
+        // What had arrived goes in.
+        std::size_t sent = 0;
+        for (auto at : r.pieces)
+            sent += at < r.end ? 1 : 0;
+        EXPECT_EQ(Guess(), std::string(sent, '7'));
+        fake::AdvanceTime(20000ms);
+    }
+}
+
+TEST_F(Pastes, NoMoreIsReadThanAFieldCouldTakeAndTheTextIsCutBetweenCharacters)
+{
+    Owner owner;
+    Paste(owner);
+    owner.feed->Arrived(std::string(101, '1'), 101, true);
+    EXPECT_EQ(owner.feed->Room(), PasteTransfers::kMaxBytes - 101);
+    // The rest of a limit's worth of three-byte characters, one more than fits: the last one is
+    // split by the limit, and the owner is not asked for more.
+    std::string euros;
+    while (euros.size() < PasteTransfers::kMaxBytes)
+        euros += "\u20ac";
+    owner.feed->Arrived(euros, euros.size(), true);
+    EXPECT_FALSE(owner.feed);
+    EXPECT_TRUE(owner.abandoned);
+    const std::string text = Guess();
+    EXPECT_EQ(ValidUtf8(text), text) << "no character split";
+    EXPECT_EQ(Utf8Length(text), 32767u) << "the field's limit";
+    EXPECT_EQ(text.substr(0, 101), std::string(101, '1'));
+}
+
+TEST_F(Pastes, WhatArrivesForAFieldThatWentOrUnderABoxGoesNowhere)
+{
+    Owner gone, unasked, boxed;
+    Paste(unasked, false); // its window went before it could ask
+    EXPECT_TRUE(unasked.asked);
+    EXPECT_EQ(fake::PendingTimers(), 0);
+
+    fake::Screen().holdBoxes = true;
+    Paste(boxed);
+    HeadlessGame::Guess("x");
+    ASSERT_EQ(fake::HeldBoxes(), 1);
+    boxed.feed->Arrived("42", 2, false);
+    Owner refused;
+    Paste(refused);
+    EXPECT_FALSE(refused.asked) << "no paste starts while a box is up";
+    fake::DismissBox();
+    EXPECT_EQ(Guess(), "x") << "nothing went in while the box was up";
+
+    Paste(gone);
+    backend::PasteFeed* feed = gone.feed;
+    Application->ReleaseForms();
+    Form1 = nullptr;
+    feed->Arrived("42", 2, false); // no field to go into: nothing breaks
+    EXPECT_TRUE(gone.gone);
+    Application->CreateForm(Form1);
+}
+
+// --- The screen-reader module ----------------------------------------------------------------
+
+struct Module final : accessibility::Sink {
+    void Pump() override { ++pumps; }
+    bool Key(const accessibility::KeyEvent&) override { return false; }
+    void Shown(accessibility::Node&) override { }
+    void Gone(accessibility::Node&) override { }
+    void NameChanged(accessibility::Node&) override { }
+    void TextChanged(accessibility::Node&, const std::string&, accessibility::Span) override { }
+    void StatesChanged(accessibility::Node&, unsigned) override { }
+    void CaretMoved(accessibility::Node&, bool) override { }
+    void BoundsChanged(accessibility::Node&) override { }
+    void FocusMoved() override { ++focusMoves; }
+    void Announce(accessibility::Node&, const std::string&) override { }
+    void Rejoin() override { ++rejoins; }
+    void Stop() override { }
+    int pumps = 0, focusMoves = 0, rejoins = 0;
+};
+
+// The game as the entry routine runs it, with an environment of its own.
+class ScreenReader : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        unsetenv("NO_AT_BRIDGE");
+        unsetenv("AT_SPI_BUS_ADDRESS");
+        fake::Screen() = {};
+        fake::Screen().module = &m_module;
+        Application->Initialize();
+        SetLocalTimeSource(PinnedClock);
+        Application->CreateForm(Form1);
+    }
+    void TearDown() override
+    {
+        Application->ReleaseForms();
+        Form1 = nullptr;
+        SetLocalTimeSource(nullptr);
+        Application->Accessibility().Connect(nullptr);
+        unsetenv("NO_AT_BRIDGE");
+        unsetenv("AT_SPI_BUS_ADDRESS");
+    }
+    // The loop runs and the window paints, once or more.
+    static void RunAndPaint(int paints = 1)
+    {
+        Application->Run();
+        for (int i = 0; i < paints; ++i)
+            Form1->Painted();
+        fake::AdvanceTime(0ms);
+    }
+    static void BusChanges(const std::string& address)
+    {
+        fake::Screen().busAddress = address;
+        ASSERT_TRUE(fake::Screen().busWatcher) << "the bus is watched";
+        fake::Screen().busWatcher();
+        fake::AdvanceTime(0ms);
+    }
+    static int Starts() { return fake::Screen().moduleStarts; }
+
+    Module m_module;
+};
+
+TEST_F(ScreenReader, NothingIsLoadedWithoutABusOrWithNoAtBridge)
+{
+    Application->Run();
+    fake::Screen().busAddress = "unix:path=/run/bus";
+    fake::AdvanceTime(1000ms);
+    EXPECT_EQ(Starts(), 0) << "nothing before the first paint";
+
+    setenv("NO_AT_BRIDGE", "1", 1);
+    Application->ReleaseForms();
+    Application->CreateForm(Form1);
+    RunAndPaint();
+    EXPECT_EQ(Starts(), 0);
+    EXPECT_FALSE(fake::Screen().busWatcher);
+}
+
+TEST_F(ScreenReader, TheFirstPaintLooksOnceAndABusThatStartsLaterIsJoined)
+{
+    RunAndPaint(3);
+    EXPECT_EQ(Starts(), 0) << "no bus runs";
+    BusChanges("unix:path=/run/bus");
+    EXPECT_EQ(Starts(), 1);
+    EXPECT_EQ(Application->Accessibility().Connected(), &m_module);
+    EXPECT_EQ(m_module.focusMoves, 1);
+    EXPECT_EQ(m_module.pumps, 1);
+    EXPECT_EQ(fake::Screen().program->ApplicationName(), "Headless");
+}
+
+TEST_F(ScreenReader, TheModuleRejoinsAnotherBusOrItsOwnOnceLost)
+{
+    fake::Screen().busAddress = "unix:path=/run/a";
+    RunAndPaint();
+    ASSERT_EQ(Starts(), 1);
+    struct Step {
+        const char* what;
+        std::string address;
+        bool lost;
+        int rejoins;
+    };
+    for (const Step& step : {
+             Step { "the same bus reported again", "unix:path=/run/a", false, 0 },
+             Step { "no bus any more", "", false, 0 },
+             Step { "another bus", "unix:path=/run/b", false, 1 },
+             Step { "its own bus lost, the same address again", "unix:path=/run/b", true, 2 },
+             Step { "lost while none runs", "", true, 2 },
+             Step { "then one at the same address", "unix:path=/run/b", false, 3 },
+         }) {
+        SCOPED_TRACE(step.what);
+        fake::Screen().busAddress = step.address;
+        if (step.lost)
+            fake::Screen().program->BusLost();
+        else
+            fake::Screen().busWatcher();
+        fake::AdvanceTime(0ms);
+        EXPECT_EQ(m_module.rejoins, step.rejoins);
+    }
+    // However often a change is reported before it is looked at, it is looked at once.
+    fake::Screen().busAddress = "unix:path=/run/c";
+    for (int i = 0; i < 3; ++i)
+        fake::Screen().busWatcher();
+    fake::AdvanceTime(0ms);
+    EXPECT_EQ(m_module.rejoins, 4);
+    EXPECT_EQ(Starts(), 1);
+
+    // The program's end: the module leaves before the window goes, and nothing is watched.
+    Form1->CloseRequested();
+    EXPECT_EQ(fake::Screen().moduleStops, 1);
+    EXPECT_FALSE(fake::Screen().busWatcher);
+    EXPECT_EQ(Application->Accessibility().Connected(), nullptr);
+}
+
+TEST_F(ScreenReader, ABusTheEnvironmentNamesIsNotWatchedAndAModuleThatFailsIsNotTriedAgain)
+{
+    setenv("AT_SPI_BUS_ADDRESS", "unix:path=/run/named", 1);
+    fake::Screen().module = nullptr; // it cannot start
+    RunAndPaint();
+    EXPECT_EQ(Starts(), 1);
+    EXPECT_FALSE(fake::Screen().busWatcher);
+    EXPECT_EQ(Application->Accessibility().Connected(), nullptr);
+    fake::Screen().program->BusLost();
+    fake::AdvanceTime(0ms);
+    EXPECT_EQ(Starts(), 1);
+}
+
+} // namespace
