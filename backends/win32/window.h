@@ -29,11 +29,20 @@ public:
     virtual bool TakesText() const { return false; }
     virtual TControl& Control() const = 0;
     HWND Window() const { return m_window; }
+    // The peer of a window this backend made for a control, or null for any other window:
+    // what a window's user data or properties say is never taken on trust, since every program
+    // on the desktop may write them, and may place windows of its own in the form's.
     static ChildPeer* Of(HWND child);
 
 protected:
     // Ties the window to this peer; the window answers screen readers for its control.
     void Register(HWND child);
+    // Unties it before the window goes: messages sent meanwhile find no control.
+    void Forget();
+    // A message for the window, before the system's procedure has seen it: by default passed on
+    // to it.
+    virtual LRESULT Received(UINT message, WPARAM w, LPARAM l) { return System(message, w, l); }
+    LRESULT System(UINT message, WPARAM w, LPARAM l) const;
 
 private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l);
@@ -52,7 +61,8 @@ public:
 
     HWND Handle() const { return m_handle; }
     TForm& Form() const { return m_form; }
-    // The form whose window (or a child of it) a message is for, or null.
+    // The form whose window (or a child of it) a message is for, or null: only a form this
+    // backend made.
     static FormWindow* Of(HWND window);
     // Every form's window, in the order they were made.
     static const std::vector<FormWindow*>& All();
