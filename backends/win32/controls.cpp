@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -152,6 +154,14 @@ namespace {
     public:
         // The most a field holds, as on every platform.
         static constexpr int kLimit = 32767;
+        // Characters that come one at a time (typed, or sent as WM_CHAR by any program) go in
+        // while the text they leave is at most this long. The system's edit control works the
+        // longer for each character the longer its text is (under Wine 8 a character costs
+        // 2.7 ms at 1,000 characters, 13 ms at 4,000 and 0.6 s at 32,000): characters posted by
+        // the thousand and held only to the limit would keep the player's keys waiting for
+        // hours, where a thousand of them cost about a second. A thousand characters are far
+        // more than a guess needs; longer text comes in one piece (a paste, or text set).
+        static constexpr int kTypedLimit = 1000;
 
         Edit(FormWindow& window, TEdit& owner)
             : m_owner(owner)
@@ -218,8 +228,78 @@ namespace {
                 BytesBefore(text, static_cast<int>(end)) };
         }
 
+        // Text comes in held to the field's limit, whoever sends it: the system's control takes
+        // set text of any length, and does work for it that grows faster than the text.
+        LRESULT Received(UINT message, WPARAM w, LPARAM l) override
+        {
+            switch (message) {
+            case WM_SETTEXT:
+                return Held(message, w, l, kLimit);
+            case EM_REPLACESEL:
+                return Held(message, w, l, Room(kLimit));
+            case WM_CHAR:
+                if (!Typed(static_cast<wchar_t>(w)))
+                    return 0;
+                break;
+            case EM_LIMITTEXT: // the field's limit is the field's, asked by no one else
+                w = kLimit;
+                break;
+            }
+            return System(message, w, l);
+        }
+
+        // How many more units of text the field may take in place of its selection before it
+        // holds `limit`.
+        int Room(int limit) const
+        {
+            DWORD start = 0, end = 0;
+            System(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+            const auto length = static_cast<long long>(System(WM_GETTEXTLENGTH, 0, 0));
+            const long long kept = length - (std::max(start, end) - std::min(start, end));
+            return static_cast<int>(std::clamp(limit - kept, 0LL, static_cast<long long>(limit)));
+        }
+
+        // A message whose text (in l) goes in: passed on with at most `room` units of it, a
+        // surrogate pair never cut in two. Only as much of the text is read as may go in.
+        LRESULT Held(UINT message, WPARAM w, LPARAM l, int room)
+        {
+            const auto* text = reinterpret_cast<const wchar_t*>(l);
+            const auto units = static_cast<std::size_t>(room);
+            if (!text || wcsnlen(text, units + 1) <= units)
+                return System(message, w, l);
+            std::size_t kept = units;
+            if (kept > 0 && IS_HIGH_SURROGATE(text[kept - 1]))
+                --kept;
+            const std::unique_ptr<wchar_t[]> cut(new (std::nothrow) wchar_t[kept + 1]);
+            if (!cut)
+                return FALSE;
+            std::copy(text, text + kept, cut.get());
+            cut[kept] = L'\0';
+            return System(message, w, reinterpret_cast<LPARAM>(cut.get()));
+        }
+
+        // Whether a character typed (or sent as one) reaches the system: control characters
+        // (Backspace, the clipboard's Ctrl keys) always; text while the field stays within
+        // kTypedLimit, a surrogate pair only with room for both.
+        bool Typed(wchar_t c)
+        {
+            const bool orphan = IS_LOW_SURROGATE(c) && m_pairRefused;
+            m_pairRefused = false;
+            if (orphan)
+                return false;
+            if (c < L' ' || c == 0x7F)
+                return true;
+            const int room = Room(kTypedLimit);
+            if (IS_HIGH_SURROGATE(c)) {
+                m_pairRefused = room < 2;
+                return !m_pairRefused;
+            }
+            return room >= 1;
+        }
+
         TEdit& m_owner;
         bool m_quiet = false;
+        bool m_pairRefused = false; // the last character was half of a pair with no room
     };
 
     // The glyphs, read once from their pictures: a colour per pixel, or none.
