@@ -501,7 +501,9 @@ namespace {
             if (flags != SELFLAG_TAKEFOCUS)
                 return E_INVALIDARG;
             node->Focus();
-            return S_OK;
+            // A control that did not take the focus (none may while a modal box is up) is not
+            // selected: S_FALSE says so.
+            return node->States() & ::accessibility::Focused ? S_OK : S_FALSE;
         }
         HRESULT STDMETHODCALLTYPE accLocation(
             long* x, long* y, long* width, long* height, VARIANT child) override
