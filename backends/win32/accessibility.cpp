@@ -44,6 +44,7 @@ namespace {
         decltype(&::CreateStdAccessibleObject) createStdAccessibleObject = nullptr;
         decltype(&::AccessibleObjectFromWindow) accessibleObjectFromWindow = nullptr;
         decltype(&::SysAllocStringLen) sysAllocStringLen = nullptr;
+        decltype(&::SysStringLen) sysStringLen = nullptr;
         decltype(&::CoInitializeEx) coInitializeEx = nullptr;
         bool ready = false;
     };
@@ -68,9 +69,11 @@ namespace {
             Find(oleacc, "CreateStdAccessibleObject", l.createStdAccessibleObject);
             Find(oleacc, "AccessibleObjectFromWindow", l.accessibleObjectFromWindow);
             Find(oleaut, "SysAllocStringLen", l.sysAllocStringLen);
+            Find(oleaut, "SysStringLen", l.sysStringLen);
             Find(ole, "CoInitializeEx", l.coInitializeEx);
             l.ready = l.lresultFromObject && l.createStdAccessibleObject
-                && l.accessibleObjectFromWindow && l.sysAllocStringLen && l.coInitializeEx;
+                && l.accessibleObjectFromWindow && l.sysAllocStringLen && l.sysStringLen
+                && l.coInitializeEx;
             // Objects handed to other processes are marshalled by COM; the program has one
             // thread, so one apartment.
             if (l.ready)
@@ -406,11 +409,20 @@ namespace {
                 static_cast<WPARAM>(IdOf(form->Form(), peer->Control())), 0);
             return S_OK;
         }
+        // A field's text replaced as if the player had typed it, by the layer, which keeps its
+        // rules for it (none while a modal box is up); the answer says whether it took.
         HRESULT STDMETHODCALLTYPE put_accValue(VARIANT child, BSTR value) override
         {
-            if (!Known(child))
+            Node* node = NodeOf(child);
+            if (!node)
                 return Missing();
-            return m_system ? m_system->put_accValue(child, value) : kGone;
+            if (node->GetRole() != Role::Entry)
+                return DISP_E_MEMBERNOTFOUND;
+            const std::string before = node->Text();
+            const std::string text = Narrow(
+                std::wstring_view(value ? value : L"", value ? Load().sysStringLen(value) : 0));
+            node->Replace(0, static_cast<int>(before.size()), text);
+            return node->Text() != before || text == before ? S_OK : E_ACCESSDENIED;
         }
 
     private:
