@@ -45,6 +45,8 @@
 // A window is found by its exact title (waiting up to 10 s); a child window by its class and
 // text, a field by the name MSAA gives it. Exit status: 0 the mode ran; 1 no such window or
 // control; 2 the window did not answer within 120 s; 64 usage.
+#include "tests/windows/msaa_calls.h"
+
 #include <windows.h>
 
 #include <oleacc.h>
@@ -53,7 +55,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -496,115 +497,6 @@ std::vector<BadId> BadIds(long children)
     return ids;
 }
 
-// Each method that takes a child id, called with one.
-struct Method {
-    const char* name;
-    std::function<HRESULT(IAccessible*, VARIANT)> call;
-};
-
-HRESULT Text(HRESULT hr, BSTR out)
-{
-    SysFreeString(out);
-    return hr;
-}
-
-const std::vector<Method>& Methods()
-{
-    using A = IAccessible;
-    static const std::vector<Method> methods = {
-        { "get_accName",
-            [](A* a, VARIANT c) {
-                BSTR s = nullptr;
-                return Text(a->get_accName(c, &s), s);
-            } },
-        { "get_accValue",
-            [](A* a, VARIANT c) {
-                BSTR s = nullptr;
-                return Text(a->get_accValue(c, &s), s);
-            } },
-        { "get_accDescription",
-            [](A* a, VARIANT c) {
-                BSTR s = nullptr;
-                return Text(a->get_accDescription(c, &s), s);
-            } },
-        { "get_accHelp",
-            [](A* a, VARIANT c) {
-                BSTR s = nullptr;
-                return Text(a->get_accHelp(c, &s), s);
-            } },
-        { "get_accHelpTopic",
-            [](A* a, VARIANT c) {
-                BSTR s = nullptr;
-                long topic = 0;
-                return Text(a->get_accHelpTopic(&s, c, &topic), s);
-            } },
-        { "get_accKeyboardShortcut",
-            [](A* a, VARIANT c) {
-                BSTR s = nullptr;
-                return Text(a->get_accKeyboardShortcut(c, &s), s);
-            } },
-        { "get_accDefaultAction",
-            [](A* a, VARIANT c) {
-                BSTR s = nullptr;
-                return Text(a->get_accDefaultAction(c, &s), s);
-            } },
-        { "get_accRole",
-            [](A* a, VARIANT c) {
-                VARIANT v;
-                VariantInit(&v);
-                const HRESULT hr = a->get_accRole(c, &v);
-                VariantClear(&v);
-                return hr;
-            } },
-        { "get_accState",
-            [](A* a, VARIANT c) {
-                VARIANT v;
-                VariantInit(&v);
-                const HRESULT hr = a->get_accState(c, &v);
-                VariantClear(&v);
-                return hr;
-            } },
-        { "get_accChild",
-            [](A* a, VARIANT c) {
-                IDispatch* child = nullptr;
-                const HRESULT hr = a->get_accChild(c, &child);
-                if (child)
-                    child->Release();
-                return hr;
-            } },
-        { "accLocation",
-            [](A* a, VARIANT c) {
-                long x = 0, y = 0, w = 0, h = 0;
-                return a->accLocation(&x, &y, &w, &h, c);
-            } },
-        { "accNavigate",
-            [](A* a, VARIANT c) {
-                VARIANT v;
-                VariantInit(&v);
-                const HRESULT hr = a->accNavigate(NAVDIR_NEXT, c, &v);
-                VariantClear(&v);
-                return hr;
-            } },
-        { "accSelect", [](A* a, VARIANT c) { return a->accSelect(SELFLAG_TAKEFOCUS, c); } },
-        { "accDoDefaultAction", [](A* a, VARIANT c) { return a->accDoDefaultAction(c); } },
-        { "put_accName",
-            [](A* a, VARIANT c) {
-                BSTR s = SysAllocString(L"renamed");
-                const HRESULT hr = a->put_accName(c, s);
-                SysFreeString(s);
-                return hr;
-            } },
-        { "put_accValue",
-            [](A* a, VARIANT c) {
-                BSTR s = SysAllocString(L"7");
-                const HRESULT hr = a->put_accValue(c, s);
-                SysFreeString(s);
-                return hr;
-            } },
-    };
-    return methods;
-}
-
 int Arguments(HWND window)
 {
     struct Target {
@@ -625,7 +517,7 @@ int Arguments(HWND window)
     int answers = 0;
     for (const Target& target : targets) {
         for (BadId& bad : BadIds(target.children)) {
-            for (const Method& method : Methods()) {
+            for (const ChildIdCall& method : ChildIdCalls()) {
                 Print("answer\tobject=" + Escaped(target.name) + "\tmethod=" + method.name
                     + "\tchild=" + bad.label + "\thr=" + Hr(method.call(target.object, bad.id)));
                 ++answers;
