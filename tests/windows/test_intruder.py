@@ -7,6 +7,7 @@ keys, MSAA through the probe, the events a screen reader hears.
 
 Run by ctest inside a Wine session of its own (tests/windows/wine-session); QUILLARK_GAME,
 QUILLARK_MSAA_PROBE and QUILLARK_INTRUDER name the three Windows programs."""
+import collections
 import os
 import select
 import subprocess
@@ -170,9 +171,9 @@ class ScreenReaderPlumbing(unittest.TestCase):
         probe = game.program.probe(TITLE, windows_only=True)
         windows = 1 + len(probe.controls)
         said, _ = game.intruder.run("getobject", "20000")
-        self.assertEqual(said["answered"], "20000", said)
         self.assertLessEqual(int(said["waiting"]), windows, said)
         self.assertEqual(said["room"], "1", "the session's atom table is full")
+        self.assertEqual(said["answered"], "20000", said)
         # A client that comes now finds every control named, the drawn ones too.
         probe = game.program.probe(TITLE)
         self.assertEqual(probe.status, 0, probe.text)
@@ -188,11 +189,9 @@ class ScreenReaderPlumbing(unittest.TestCase):
         self.assertEqual(int(said["objects"]), windows, "some window gave no object")
         answers = [fields for kind, fields in lines if kind == "answer"]
         self.assertTrue(answers)
-        wrong = {}
-        for a in answers:
-            if a["hr"] != E_INVALIDARG:
-                wrong.setdefault((a["method"], a["hr"]), []).append(f"{a['object']} {a['child']}")
-        self.assertEqual(wrong, {}, f"{sum(map(len, wrong.values()))} of {len(answers)} wrong")
+        wrong = collections.Counter((a["method"], a["hr"]) for a in answers
+                                    if a["hr"] != E_INVALIDARG)
+        self.assertEqual(dict(wrong), {}, f"{sum(wrong.values())} of {len(answers)} answers")
 
 
 if __name__ == "__main__":
