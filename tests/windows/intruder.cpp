@@ -44,8 +44,9 @@
 //
 // A window is found by its exact title (waiting up to 10 s); a child window by its class and
 // text, a field by the name MSAA gives it. Exit status: 0 the mode ran; 1 no such window or
-// control; 2 the window did not answer within 120 s; 64 usage.
+// control; 2 the window did not answer in time (120 s); 64 usage.
 #include "tests/windows/msaa_calls.h"
+#include "tests/windows/tool_output.h"
 
 #include <windows.h>
 
@@ -61,50 +62,7 @@
 
 namespace {
 
-std::string Utf8(const std::wstring& text)
-{
-    if (text.empty())
-        return {};
-    const int size = WideCharToMultiByte(
-        CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(
-        CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
-    return out;
-}
-
-std::string Escaped(const std::wstring& text)
-{
-    std::string out;
-    for (char c : Utf8(text)) {
-        if (c == '\t')
-            out += "\\t";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\\')
-            out += "\\\\";
-        else
-            out += c;
-    }
-    return out;
-}
-
-std::string Hex(unsigned long long value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "0x%llx", value);
-    return text;
-}
-
 std::string Hr(HRESULT hr) { return Hex(static_cast<unsigned long>(hr)); }
-
-void Print(const std::string& line)
-{
-    const std::string out = line + "\n";
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), out.data(), static_cast<DWORD>(out.size()), &written,
-        nullptr);
-}
 
 [[noreturn]] void Fail(const std::string& why)
 {
@@ -586,7 +544,7 @@ int Run(int argc, wchar_t** argv)
 
 // A window that hangs would hang its callers (cross-process MSAA calls wait for as long as it
 // takes): the mode runs on a thread of its own, in the multithreaded apartment, and a mode that
-// has not finished within two minutes ends the program.
+// has not finished within two minutes (answer: its SECONDS and ten more) ends the program.
 int wmain(int argc, wchar_t** argv)
 {
     struct Call {
@@ -594,6 +552,9 @@ int wmain(int argc, wchar_t** argv)
         wchar_t** argv;
         int status = 2;
     } call { argc, argv };
+    DWORD limit = 120000;
+    if (argc > 3 && std::wstring_view(argv[1]) == L"answer")
+        limit = std::max(limit, static_cast<DWORD>((std::wcstod(argv[2], nullptr) + 10) * 1000));
     HANDLE worker = CreateThread(
         nullptr, 0,
         [](void* data) -> DWORD {
@@ -604,8 +565,8 @@ int wmain(int argc, wchar_t** argv)
             return 0;
         },
         &call, 0, nullptr);
-    if (WaitForSingleObject(worker, 120000) != WAIT_OBJECT_0) {
-        Print("error\tthe window did not answer within 120 s");
+    if (WaitForSingleObject(worker, limit) != WAIT_OBJECT_0) {
+        Print("error\tthe window did not answer within " + std::to_string(limit / 1000) + " s");
         ExitProcess(2);
     }
     return call.status;
