@@ -156,11 +156,12 @@ namespace {
         static constexpr int kLimit = 32767;
         // Characters that come one at a time (typed, or sent as WM_CHAR by any program) go in
         // while the text they leave is at most this long. The system's edit control works the
-        // longer for each character the longer its text is (under Wine 8 a character costs
-        // 2.7 ms at 1,000 characters, 13 ms at 4,000 and 0.6 s at 32,000): characters posted by
-        // the thousand and held only to the limit would keep the player's keys waiting for
-        // hours, where a thousand of them cost about a second. A thousand characters are far
-        // more than a guess needs; longer text comes in one piece (a paste, or text set).
+        // longer for each character the longer its text (under Wine 8 a character costs 2.7 ms
+        // at 1,000 characters, 13 ms at 4,000 and 0.6 s at 32,000): 16,000 posted characters
+        // held only to the limit kept the player's keys waiting seven and a half minutes, where
+        // the first thousand take a quarter of a second and the second thousand more than one.
+        // A thousand characters are far more than a guess needs; longer text comes in one piece
+        // (a paste, or text set).
         static constexpr int kTypedLimit = 1000;
 
         Edit(FormWindow& window, TEdit& owner)
