@@ -115,16 +115,16 @@ HWND FindTitled(const std::wstring& title)
     return window;
 }
 
+BOOL CALLBACK Collect(HWND child, LPARAM list)
+{
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+    return TRUE;
+}
+
 std::vector<HWND> Children(HWND window)
 {
     std::vector<HWND> found;
-    EnumChildWindows(
-        window,
-        [](HWND child, LPARAM list) {
-            reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    EnumChildWindows(window, Collect, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 
@@ -201,22 +201,25 @@ long ChildIdNamed(IAccessible* client, const std::wstring& name, long role)
     Fail("no child named " + Escaped(name));
 }
 
+struct BoxCount {
+    DWORD thread;
+    int boxes = 0;
+};
+
+BOOL CALLBACK CountBox(HWND window, LPARAM data)
+{
+    auto& count = *reinterpret_cast<BoxCount*>(data);
+    if (GetWindowThreadProcessId(window, nullptr) == count.thread && IsWindowVisible(window)
+        && ClassName(window) == L"#32770")
+        ++count.boxes;
+    return TRUE;
+}
+
 // The message boxes the window's thread shows now.
 int Boxes(DWORD thread)
 {
-    struct Count {
-        DWORD thread;
-        int boxes = 0;
-    } count { thread };
-    EnumWindows(
-        [](HWND window, LPARAM data) {
-            auto& c = *reinterpret_cast<Count*>(data);
-            if (GetWindowThreadProcessId(window, nullptr) == c.thread && IsWindowVisible(window)
-                && ClassName(window) == L"#32770")
-                ++c.boxes;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&count));
+    BoxCount count { thread };
+    EnumWindows(CountBox, reinterpret_cast<LPARAM>(&count));
     return count.boxes;
 }
 
@@ -497,8 +500,6 @@ int Arguments(HWND window)
     std::exit(64);
 }
 
-} // namespace
-
 int Run(int argc, wchar_t** argv)
 {
     if (argc < 3)
@@ -542,29 +543,33 @@ int Run(int argc, wchar_t** argv)
     return status;
 }
 
+struct Call {
+    int argc;
+    wchar_t** argv;
+    int status = 2;
+};
+
+DWORD WINAPI RunCall(void* data)
+{
+    auto& call = *static_cast<Call*>(data);
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    call.status = Run(call.argc, call.argv);
+    CoUninitialize();
+    return 0;
+}
+
+} // namespace
+
 // A window that hangs would hang its callers (cross-process MSAA calls wait for as long as it
 // takes): the mode runs on a thread of its own, in the multithreaded apartment, and a mode that
 // has not finished within two minutes (answer: its SECONDS and ten more) ends the program.
 int wmain(int argc, wchar_t** argv)
 {
-    struct Call {
-        int argc;
-        wchar_t** argv;
-        int status = 2;
-    } call { argc, argv };
+    Call call { argc, argv };
     DWORD limit = 120000;
     if (argc > 3 && std::wstring_view(argv[1]) == L"answer")
         limit = std::max(limit, static_cast<DWORD>((std::wcstod(argv[2], nullptr) + 10) * 1000));
-    HANDLE worker = CreateThread(
-        nullptr, 0,
-        [](void* data) -> DWORD {
-            auto& c = *static_cast<Call*>(data);
-            CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-            c.status = Run(c.argc, c.argv);
-            CoUninitialize();
-            return 0;
-        },
-        &call, 0, nullptr);
+    HANDLE worker = CreateThread(nullptr, 0, RunCall, &call, 0, nullptr);
     if (WaitForSingleObject(worker, limit) != WAIT_OBJECT_0) {
         Print("error\tthe window did not answer within " + std::to_string(limit / 1000) + " s");
         ExitProcess(2);
