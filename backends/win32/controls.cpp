@@ -231,22 +231,23 @@ namespace {
 
         // Text comes in held to the field's limit, whoever sends it: the system's control takes
         // set text of any length, and does work for it that grows faster than the text.
-        LRESULT Received(UINT message, WPARAM w, LPARAM l) override
+        bool Intercept(UINT message, WPARAM w, LPARAM l, LRESULT& result) override
         {
             switch (message) {
             case WM_SETTEXT:
-                return Held(message, w, l, kLimit);
+                result = Held(message, w, l, kLimit);
+                return true;
             case EM_REPLACESEL:
-                return Held(message, w, l, Room(kLimit));
+                result = Held(message, w, l, Room(kLimit));
+                return true;
             case WM_CHAR:
-                if (!Typed(static_cast<wchar_t>(w)))
-                    return 0;
-                break;
+                result = 0;
+                return !Typed(static_cast<wchar_t>(w));
             case EM_LIMITTEXT: // the field's limit is the field's, asked by no one else
-                w = kLimit;
-                break;
+                result = System(message, kLimit, 0);
+                return true;
             }
-            return System(message, w, l);
+            return false;
         }
 
         // How many more units of text the field may take in place of its selection before it

@@ -91,8 +91,9 @@ LRESULT CALLBACK ChildPeer::Procedure(HWND window, UINT message, WPARAM w, LPARA
         g_made.erase(window);
         return CallWindowProcW(system, window, message, w, l);
     }
-    if (ChildPeer* peer = made->control)
-        return peer->Received(message, w, l);
+    LRESULT result = 0;
+    if (ChildPeer* peer = made->control; peer && peer->Intercept(message, w, l, result))
+        return result;
     return CallWindowProcW(system, window, message, w, l);
 }
 

@@ -39,9 +39,13 @@ protected:
     void Register(HWND child);
     // Unties it before the window goes: messages sent meanwhile find no control.
     void Forget();
-    // A message for the window, before the system's procedure has seen it: by default passed on
-    // to it.
-    virtual LRESULT Received(UINT message, WPARAM w, LPARAM l) { return System(message, w, l); }
+    // A message for the control's window before the system's procedure has it; true when it was
+    // handled here, with its result.
+    virtual bool Intercept(UINT /*message*/, WPARAM /*w*/, LPARAM /*l*/, LRESULT& /*result*/)
+    {
+        return false;
+    }
+    // The system's own procedure of the window.
     LRESULT System(UINT message, WPARAM w, LPARAM l) const;
 
 private:
