@@ -25,7 +25,8 @@ namespace {
         ChildPeer* control = nullptr;
         WNDPROC system = nullptr;
     };
-    std::unordered_map<HWND, Made> g_made;
+    // Never destroyed: the program's forms go while its statics are destroyed.
+    std::unordered_map<HWND, Made>& g_made = *new std::unordered_map<HWND, Made>;
     // The form whose window is being made: its first messages come before its handle is known.
     FormWindow* g_creating = nullptr;
 
