@@ -629,10 +629,12 @@ namespace {
     // global atom named "wine_oleacc:<process>:<mapping>:<size>"; only the client's
     // ObjectFromLresult deletes the atom and takes the mapping, and with it the reference the
     // marshalled object holds. An answer no client collects keeps all three until the session
-    // ends, and the session's atom table, which every program shares, holds 16,384 atoms. So
-    // while a window's last answer waits, it is given again rather than a new one made: any
-    // number of requests left uncollected cost one atom per window. An answer that is no such
-    // atom of this process (Windows answers otherwise) is never kept.
+    // ends, and the session's atom table, which every program shares, holds 16,384 atoms. So a
+    // window keeps at most kMostWaiting answers waiting; a request beyond them is given the one
+    // that has waited longest again (passed over by that many newer requests, it is no answer a
+    // client is collecting; clients that ask at the same moment each get one of their own). An
+    // answer that is no such atom of this process (Windows answers otherwise) is never kept.
+    constexpr std::size_t kMostWaiting = 8;
     struct Waiting {
         HWND window;
         LRESULT atom;
@@ -653,9 +655,17 @@ namespace {
     {
         // An answer whose atom is gone, or names another now, was collected.
         std::erase_if(g_waiting, [](const Waiting& w) { return AtomName(w.atom) != w.name; });
-        for (const Waiting& waiting : g_waiting)
-            if (waiting.window == window)
-                return waiting.atom;
+        const Waiting* longest = nullptr; // the list is in the order the answers were made
+        std::size_t waiting = 0;
+        for (const Waiting& w : g_waiting) {
+            if (w.window != window)
+                continue;
+            if (!longest)
+                longest = &w;
+            ++waiting;
+        }
+        if (waiting >= kMostWaiting)
+            return longest->atom;
         Object* object = make(window);
         const LRESULT result = Load().lresultFromObject(kIAccessible, flags, object);
         object->Release();

@@ -171,7 +171,8 @@ class ScreenReaderPlumbing(unittest.TestCase):
         probe = game.program.probe(TITLE, windows_only=True)
         windows = 1 + len(probe.controls)
         said, _ = game.intruder.run("getobject", "20000")
-        self.assertLessEqual(int(said["waiting"]), windows, said)
+        # A window keeps at most eight answers waiting, however many requests nobody collects.
+        self.assertLessEqual(int(said["waiting"]), 8 * windows, said)
         self.assertEqual(said["room"], "1", "the session's atom table is full")
         self.assertEqual(said["answered"], "20000", said)
         # A client that comes now finds every control named, the drawn ones too.
