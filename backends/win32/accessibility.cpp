@@ -13,7 +13,9 @@
 #include <oleacc.h>
 
 #include <cstring>
+#include <cwchar>
 #include <string>
+#include <vector>
 
 namespace win32::accessibility {
 
@@ -38,6 +40,7 @@ namespace {
         decltype(&::CreateStdAccessibleObject) createStdAccessibleObject = nullptr;
         decltype(&::AccessibleObjectFromWindow) accessibleObjectFromWindow = nullptr;
         decltype(&::SysAllocStringLen) sysAllocStringLen = nullptr;
+        decltype(&::SysStringLen) sysStringLen = nullptr;
         decltype(&::CoInitializeEx) coInitializeEx = nullptr;
         bool ready = false;
     };
@@ -62,9 +65,11 @@ namespace {
             Find(oleacc, "CreateStdAccessibleObject", l.createStdAccessibleObject);
             Find(oleacc, "AccessibleObjectFromWindow", l.accessibleObjectFromWindow);
             Find(oleaut, "SysAllocStringLen", l.sysAllocStringLen);
+            Find(oleaut, "SysStringLen", l.sysStringLen);
             Find(ole, "CoInitializeEx", l.coInitializeEx);
             l.ready = l.lresultFromObject && l.createStdAccessibleObject
-                && l.accessibleObjectFromWindow && l.sysAllocStringLen && l.coInitializeEx;
+                && l.accessibleObjectFromWindow && l.sysAllocStringLen && l.sysStringLen
+                && l.coInitializeEx;
             // Objects handed to other processes are marshalled by COM; the program has one
             // thread, so one apartment.
             if (l.ready)
@@ -214,17 +219,23 @@ namespace {
             return E_NOTIMPL;
         }
 
-        HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT, BSTR* out) override
+        HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* out) override
         {
-            return Nothing(out);
+            return Known(child) ? Nothing(out) : Refused(out);
         }
-        HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT, BSTR* out) override { return Nothing(out); }
-        HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT, long* topic) override
+        HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* out) override
+        {
+            return Known(child) ? Nothing(out) : Refused(out);
+        }
+        HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT child, long* topic) override
         {
             *topic = 0;
-            return Nothing(file);
+            return Known(child) ? Nothing(file) : Refused(file);
         }
-        HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE put_accName(VARIANT child, BSTR) override
+        {
+            return Known(child) ? E_NOTIMPL : Missing();
+        }
         HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override
         {
             return m_system ? m_system->get_accParent(parent) : kGone;
@@ -279,9 +290,17 @@ namespace {
         }
 
     protected:
-        // The layer's node that a child id names, while it lives, and the answer when none does.
+        // The layer's node that a child id names, while it lives, and the answer when none does:
+        // E_INVALIDARG for an id that names nothing here, CO_E_OBJNOTCONNECTED once the object's
+        // control (or form) is gone.
         virtual Node* NodeOf(const VARIANT& child) const = 0;
         virtual HRESULT Missing() const = 0;
+        bool Known(const VARIANT& child) const { return NodeOf(child) != nullptr; }
+        HRESULT Refused(BSTR* out) const
+        {
+            *out = nullptr;
+            return Missing();
+        }
 
         // The system's own object for the same window, which knows its place, parent and
         // neighbours.
@@ -327,8 +346,8 @@ namespace {
         }
         HRESULT STDMETHODCALLTYPE get_accChild(VARIANT, IDispatch** child) override
         {
-            *child = nullptr;
-            return E_INVALIDARG;
+            *child = nullptr; // none: the control has no children
+            return Missing();
         }
         HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* focus) override
         {
@@ -341,17 +360,24 @@ namespace {
         }
         HRESULT STDMETHODCALLTYPE accSelect(long flags, VARIANT child) override
         {
-            if (ChildPeer* peer = Peer(); peer && !peer->Owner().Reachable())
+            if (!Known(child))
+                return Missing();
+            if (!Peer()->Owner().Reachable())
                 return kRefused;
             return m_system ? m_system->accSelect(flags, child) : kGone;
         }
         HRESULT STDMETHODCALLTYPE accLocation(
             long* x, long* y, long* width, long* height, VARIANT child) override
         {
+            if (!Known(child))
+                return Missing();
             return m_system ? m_system->accLocation(x, y, width, height, child) : kGone;
         }
         HRESULT STDMETHODCALLTYPE accNavigate(long direction, VARIANT start, VARIANT* end) override
         {
+            end->vt = VT_EMPTY;
+            if (!Known(start))
+                return Missing();
             return m_system ? m_system->accNavigate(direction, start, end) : kGone;
         }
         HRESULT STDMETHODCALLTYPE accHitTest(long x, long y, VARIANT* child) override
@@ -362,7 +388,7 @@ namespace {
         {
             Node* node = NodeOf(child);
             if (!node)
-                return kGone;
+                return Missing();
             if (DefaultAction(*node).empty())
                 return DISP_E_MEMBERNOTFOUND;
             const ChildPeer* peer = Peer();
@@ -374,24 +400,36 @@ namespace {
                 form->Handle(), kDoAction, static_cast<WPARAM>(IdOf(*form, peer->Owner())), 0);
             return S_OK;
         }
+        // A field's text replaced as if the player had typed it, by the layer, which keeps its
+        // rules for it (none while a modal box is up); the answer says whether it took.
         HRESULT STDMETHODCALLTYPE put_accValue(VARIANT child, BSTR value) override
         {
-            if (ChildPeer* peer = Peer(); peer && !peer->Owner().Reachable())
+            Node* node = NodeOf(child);
+            if (!node)
+                return Missing();
+            if (node->GetRole() != Role::Entry)
+                return DISP_E_MEMBERNOTFOUND;
+            if (!Peer()->Owner().Reachable())
                 return kRefused;
-            return m_system ? m_system->put_accValue(child, value) : kGone;
+            const std::string before = node->Text();
+            const std::string text = Narrow(
+                std::wstring_view(value ? value : L"", value ? Load().sysStringLen(value) : 0));
+            backend::HandleEvent([&] { node->Replace(0, static_cast<int>(before.size()), text); });
+            return node->Text() != before || text == before ? S_OK : kRefused;
         }
 
     private:
         // The peer of the control whose window this is, while it lives.
         ChildPeer* Peer() const { return IsWindow(m_window) ? ChildPeer::Of(m_window) : nullptr; }
+        // Its node: the object itself (CHILDID_SELF) is its only child id.
         Node* NodeOf(const VARIANT& child) const override
         {
-            if (child.vt != VT_I4 || child.lVal != CHILDID_SELF)
-                return nullptr;
             ChildPeer* peer = Peer();
-            return peer ? &peer->Owner().Accessible() : nullptr;
+            if (!peer || child.vt != VT_I4 || child.lVal != CHILDID_SELF)
+                return nullptr;
+            return &peer->Owner().Accessible();
         }
-        HRESULT Missing() const override { return kGone; }
+        HRESULT Missing() const override { return Peer() ? E_INVALIDARG : kGone; }
     };
 
     // The form's client area: every control of the form is a child, numbered from 1 in the
@@ -458,27 +496,29 @@ namespace {
         }
         HRESULT STDMETHODCALLTYPE accSelect(long flags, VARIANT child) override
         {
-            if (IsSelf(child))
-                return m_system ? m_system->accSelect(flags, child) : kGone;
             Node* node = NodeOf(child);
             if (!node)
                 return Missing();
+            if (IsSelf(child))
+                return m_system ? m_system->accSelect(flags, child) : kGone;
             if (flags != SELFLAG_TAKEFOCUS)
                 return E_INVALIDARG;
             if (const Member* control = ControlAt(*Form(), child.lVal);
                 control && !control->owner->Reachable())
                 return kRefused;
             node->Focus();
-            return S_OK;
+            // A control that did not take the focus (none may while a modal box is up) is not
+            // selected: S_FALSE says so.
+            return node->States() & ::accessibility::Focused ? S_OK : S_FALSE;
         }
         HRESULT STDMETHODCALLTYPE accLocation(
             long* x, long* y, long* width, long* height, VARIANT child) override
         {
-            if (IsSelf(child))
-                return m_system ? m_system->accLocation(x, y, width, height, child) : kGone;
             Node* node = NodeOf(child);
             if (!node)
                 return Missing();
+            if (IsSelf(child))
+                return m_system ? m_system->accLocation(x, y, width, height, child) : kGone;
             const ::accessibility::Rect r = node->Bounds();
             *x = r.x;
             *y = r.y;
@@ -554,7 +594,10 @@ namespace {
             PostMessageW(m_window, kDoAction, static_cast<WPARAM>(child.lVal), 0);
             return S_OK;
         }
-        HRESULT STDMETHODCALLTYPE put_accValue(VARIANT, BSTR) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE put_accValue(VARIANT child, BSTR) override
+        {
+            return Known(child) ? E_NOTIMPL : Missing();
+        }
 
     private:
         static bool IsSelf(const VARIANT& child)
@@ -579,11 +622,58 @@ namespace {
         HRESULT Missing() const override { return Form() ? E_INVALIDARG : kGone; }
     };
 
-    LRESULT Answer(Object* object, WPARAM flags)
+    // Under Wine, LresultFromObject marshals the object into a file mapping and answers with a
+    // global atom named "wine_oleacc:<process>:<mapping>:<size>"; only the client's
+    // ObjectFromLresult deletes the atom and takes the mapping, and with it the reference the
+    // marshalled object holds. An answer no client collects keeps all three until the session
+    // ends, and the session's atom table, which every program shares, holds 16,384 atoms. So a
+    // window keeps at most kMostWaiting answers waiting; a request beyond them is given the one
+    // that has waited longest again (passed over by that many newer requests, it is no answer a
+    // client is collecting; clients that ask at the same moment each get one of their own). An
+    // answer that is no such atom of this process (Windows answers otherwise) is never kept.
+    constexpr std::size_t kMostWaiting = 8;
+    struct Waiting {
+        HWND window;
+        LRESULT atom;
+        std::wstring name;
+    };
+    std::vector<Waiting> g_waiting;
+
+    std::wstring AtomName(LRESULT atom)
     {
+        wchar_t name[64];
+        const UINT length = atom >= 0xC000 && atom <= 0xFFFF
+            ? GlobalGetAtomNameW(static_cast<ATOM>(atom), name, 64)
+            : 0;
+        return std::wstring(name, length);
+    }
+
+    LRESULT Answer(HWND window, WPARAM flags, Object* (*make)(HWND))
+    {
+        // An answer whose atom is gone, or names another now, was collected.
+        std::erase_if(g_waiting, [](const Waiting& w) { return AtomName(w.atom) != w.name; });
+        const Waiting* longest = nullptr; // the list is in the order the answers were made
+        std::size_t waiting = 0;
+        for (const Waiting& w : g_waiting) {
+            if (w.window != window)
+                continue;
+            if (!longest)
+                longest = &w;
+            ++waiting;
+        }
+        if (waiting >= kMostWaiting)
+            return longest->atom;
+        Object* object = make(window);
         const LRESULT result = Load().lresultFromObject(kIAccessible, flags, object);
         object->Release();
-        return result > 0 ? result : 0;
+        if (result <= 0)
+            return 0;
+        wchar_t ours[32];
+        std::swprintf(
+            ours, 32, L"wine_oleacc:%08lx:", static_cast<unsigned long>(GetCurrentProcessId()));
+        if (std::wstring name = AtomName(result); name.starts_with(ours))
+            g_waiting.push_back({ window, result, std::move(name) });
+        return result;
     }
 
     // The layer's changes as WinEvents: on the form's window with the control's child id for a
@@ -676,14 +766,14 @@ LRESULT AnswerForForm(HWND form, WPARAM flags, LPARAM object)
 {
     if (static_cast<LONG>(object) != OBJID_CLIENT || !Load().ready)
         return 0;
-    return Answer(new FormObject(form), flags);
+    return Answer(form, flags, [](HWND window) -> Object* { return new FormObject(window); });
 }
 
 LRESULT AnswerForControl(HWND control, WPARAM flags, LPARAM object)
 {
     if (static_cast<LONG>(object) != OBJID_CLIENT || !Load().ready || !ChildPeer::Of(control))
         return 0;
-    return Answer(new ControlObject(control), flags);
+    return Answer(control, flags, [](HWND window) -> Object* { return new ControlObject(window); });
 }
 
 void Posted(HWND form, UINT message, WPARAM w)

@@ -65,7 +65,7 @@ public:
     {
         m_window.Leave(m_owner);
         // Notifications sent while the window goes find no control any more.
-        SetWindowLongPtrW(m_handle, GWLP_USERDATA, 0);
+        Forget();
         DestroyWindow(m_handle);
     }
     void SetBounds(const TRect& b) override

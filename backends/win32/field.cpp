@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <memory>
+#include <new>
 #include <string>
 
 namespace win32 {
@@ -13,6 +15,16 @@ namespace {
 
     class Field final : public Child<backend::FieldPeer, backend::Field> {
     public:
+        // Characters that come one at a time (typed, or sent as WM_CHAR by any program) go in
+        // while the text they leave is at most this long. The system's edit control works the
+        // longer for each character the longer its text (under Wine 8 a character costs 2.7 ms
+        // at 1,000 characters, 13 ms at 4,000 and 0.6 s at 32,000): 16,000 posted characters
+        // held only to the limit kept the player's keys waiting seven and a half minutes, where
+        // the first thousand take a quarter of a second and the second thousand more than one.
+        // A thousand characters are far more than a guess needs; longer text comes in one piece
+        // (a paste, or text set).
+        static constexpr int kTypedLimit = 1000;
+
         Field(FormWindow& window, backend::Field& owner)
             : Child(window, owner)
         {
@@ -63,7 +75,9 @@ namespace {
         }
 
     private:
-        bool Intercept(UINT message, WPARAM w, LPARAM, LRESULT& result) override
+        // Text comes in held to the field's limit, whoever sends it: the system's control takes
+        // set text of any length, and does work for it that grows faster than the text.
+        bool Intercept(UINT message, WPARAM w, LPARAM l, LRESULT& result) override
         {
             switch (message) {
             case WM_PASTE:
@@ -72,15 +86,73 @@ namespace {
                 result = 0;
                 return true;
             case WM_CHAR:
+                result = 0;
                 // The system's edit has no Ctrl+A: it selects all here, as fields do elsewhere.
                 if (w == 0x01 && !(GetKeyState(VK_MENU) < 0) && !(GetKeyState(VK_SHIFT) < 0)) {
                     SendMessageW(m_handle, EM_SETSEL, 0, -1);
-                    result = 0;
                     return true;
                 }
-                break;
+                return !Typed(static_cast<wchar_t>(w));
+            case WM_SETTEXT:
+                result = Held(message, w, l, m_limit);
+                return true;
+            case EM_REPLACESEL:
+                result = Held(message, w, l, Room(m_limit));
+                return true;
+            case EM_LIMITTEXT: // the field's limit is the layer's, asked by no one else
+                result = System(message, static_cast<WPARAM>(m_limit), 0);
+                return true;
             }
             return false;
+        }
+
+        // How many more units of text the field may take in place of its selection before it
+        // holds `limit`.
+        int Room(int limit) const
+        {
+            DWORD start = 0, end = 0;
+            System(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+            const auto length = static_cast<long long>(System(WM_GETTEXTLENGTH, 0, 0));
+            const long long kept = length - (std::max(start, end) - std::min(start, end));
+            return static_cast<int>(std::clamp(limit - kept, 0LL, static_cast<long long>(limit)));
+        }
+
+        // A message whose text (in l) goes in: passed on with at most `room` units of it, a
+        // surrogate pair never cut in two. Only as much of the text is read as may go in.
+        LRESULT Held(UINT message, WPARAM w, LPARAM l, int room) const
+        {
+            const auto* text = reinterpret_cast<const wchar_t*>(l);
+            const auto units = static_cast<std::size_t>(room);
+            if (!text || wcsnlen(text, units + 1) <= units)
+                return System(message, w, l);
+            std::size_t kept = units;
+            if (kept > 0 && IS_HIGH_SURROGATE(text[kept - 1]))
+                --kept;
+            const std::unique_ptr<wchar_t[]> cut(new (std::nothrow) wchar_t[kept + 1]);
+            if (!cut)
+                return FALSE;
+            std::copy(text, text + kept, cut.get());
+            cut[kept] = L'\0';
+            return System(message, w, reinterpret_cast<LPARAM>(cut.get()));
+        }
+
+        // Whether a character typed (or sent as one) reaches the system: control characters
+        // (Backspace, the clipboard's Ctrl keys) always; text while the field stays within
+        // kTypedLimit, a surrogate pair only with room for both.
+        bool Typed(wchar_t c)
+        {
+            const bool orphan = IS_LOW_SURROGATE(c) && m_pairRefused;
+            m_pairRefused = false;
+            if (orphan)
+                return false;
+            if (c < L' ' || c == 0x7F)
+                return true;
+            const int room = Room(std::min(m_limit, kTypedLimit));
+            if (IS_HIGH_SURROGATE(c)) {
+                m_pairRefused = room < 2;
+                return !m_pairRefused;
+            }
+            return room >= 1;
         }
 
         // The clipboard's text, at most as much as a full field could take.
@@ -120,6 +192,7 @@ namespace {
         }
 
         bool m_quiet = false;
+        bool m_pairRefused = false; // the last character was half of a pair with no room
         int m_limit = 0;
     };
 

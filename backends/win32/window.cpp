@@ -5,16 +5,34 @@
 #include "backends/win32/text.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace win32 {
 
 namespace {
 
     constexpr const wchar_t* kClassName = L"QuillarkForm";
-    // The system's procedure of a control's window, kept while the control answers for it.
-    constexpr const wchar_t* kSystemProcedure = L"QuillarkSystemProcedure";
 
     std::vector<FormWindow*> g_forms;
+
+    // The windows this backend made, and what each is for: a form's, or a control's with the
+    // system's procedure that it had before the control took it over (which the window needs
+    // until its last message).
+    struct Made {
+        FormWindow* form = nullptr;
+        ChildPeer* control = nullptr;
+        WNDPROC system = nullptr;
+    };
+    // Never destroyed: the program's forms go while its statics are destroyed.
+    std::unordered_map<HWND, Made>& g_made = *new std::unordered_map<HWND, Made>;
+    // The form whose window is being made: its first messages come before its handle is known.
+    FormWindow* g_creating = nullptr;
+
+    Made* Find(HWND window)
+    {
+        const auto found = g_made.find(window);
+        return found == g_made.end() ? nullptr : &found->second;
+    }
 
     HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 
@@ -41,31 +59,41 @@ namespace {
 
 ChildPeer* ChildPeer::Of(HWND child)
 {
-    if (!child || !FormWindow::Of(child) || GetParent(child) == nullptr)
-        return nullptr;
-    return reinterpret_cast<ChildPeer*>(GetWindowLongPtrW(child, GWLP_USERDATA));
+    const Made* made = child ? Find(child) : nullptr;
+    return made ? made->control : nullptr;
 }
 
 void ChildPeer::Register(HWND child)
 {
     m_window = child;
-    SetWindowLongPtrW(child, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    const LONG_PTR system
-        = SetWindowLongPtrW(child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ChildPeer::Procedure));
-    SetPropW(child, kSystemProcedure, reinterpret_cast<HANDLE>(system));
+    Made& made = g_made[child];
+    made.control = this;
+    made.system = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ChildPeer::Procedure)));
+}
+
+void ChildPeer::Forget()
+{
+    if (Made* made = Find(m_window))
+        made->control = nullptr;
+}
+
+LRESULT ChildPeer::System(UINT message, WPARAM w, LPARAM l) const
+{
+    return CallWindowProcW(Find(m_window)->system, m_window, message, w, l);
 }
 
 // A control's window: the system's own procedure, but screen readers are answered from the
-// control's description.
+// control's description, and the control sees each message first.
 LRESULT CALLBACK ChildPeer::Procedure(HWND window, UINT message, WPARAM w, LPARAM l)
 {
-    const auto system = reinterpret_cast<WNDPROC>(GetPropW(window, kSystemProcedure));
-    if (ChildPeer* peer = Of(window)) {
-        if (IsInput(message) && !peer->Owner().Reachable())
-            return 0;
-        if (LRESULT result = 0; peer->Intercept(message, w, l, result))
-            return result;
-    }
+    Made* made = Find(window);
+    if (!made)
+        return DefWindowProcW(window, message, w, l);
+    const WNDPROC system = made->system;
+    ChildPeer* peer = made->control;
+    if (peer && IsInput(message) && !peer->Owner().Reachable())
+        return 0;
     if (message == WM_GETOBJECT) {
         LRESULT answer = 0;
         backend::HandleEvent([&] { answer = accessibility::AnswerForControl(window, w, l); });
@@ -73,8 +101,11 @@ LRESULT CALLBACK ChildPeer::Procedure(HWND window, UINT message, WPARAM w, LPARA
             return answer;
     } else if (message == WM_NCDESTROY) {
         SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(system));
-        RemovePropW(window, kSystemProcedure);
+        g_made.erase(window);
+        return CallWindowProcW(system, window, message, w, l);
     }
+    if (LRESULT result = 0; peer && peer->Intercept(message, w, l, result))
+        return result;
     return CallWindowProcW(system, window, message, w, l);
 }
 
@@ -96,8 +127,10 @@ FormWindow::FormWindow(backend::Window& owner)
     (void)registered;
     m_background = CreateSolidBrush(ColorOf(m_color));
     const SIZE outer = OuterSize(Style(), m_clientWidth, m_clientHeight);
+    g_creating = this;
     CreateWindowExW(0, kClassName, L"", Style(), m_left, m_top, outer.cx, outer.cy, nullptr,
-        nullptr, Instance(), this);
+        nullptr, Instance(), nullptr);
+    g_creating = nullptr;
     g_forms.push_back(this);
 }
 
@@ -105,18 +138,15 @@ FormWindow::~FormWindow()
 {
     std::erase(g_forms, this);
     // Messages sent while the window goes find no form any more.
-    SetWindowLongPtrW(m_handle, GWLP_USERDATA, 0);
+    g_made.erase(m_handle);
     DestroyWindow(m_handle);
     DeleteObject(m_background);
 }
 
 FormWindow* FormWindow::Of(HWND window)
 {
-    HWND top = window ? GetAncestor(window, GA_ROOT) : nullptr;
-    wchar_t name[32];
-    if (!top || !GetClassNameW(top, name, 32) || std::wstring_view(name) != kClassName)
-        return nullptr;
-    return reinterpret_cast<FormWindow*>(GetWindowLongPtrW(top, GWLP_USERDATA));
+    const Made* made = window ? Find(GetAncestor(window, GA_ROOT)) : nullptr;
+    return made ? made->form : nullptr;
 }
 
 const std::vector<FormWindow*>& FormWindow::All() { return g_forms; }
@@ -231,13 +261,14 @@ void FormWindow::Paint()
 
 LRESULT CALLBACK FormWindow::Procedure(HWND handle, UINT message, WPARAM w, LPARAM l)
 {
-    if (message == WM_NCCREATE) {
-        auto* window
-            = static_cast<FormWindow*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
-        window->m_handle = handle;
-        SetWindowLongPtrW(handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
+    // Known from the moment its making begins; a creation message sent by another program (whose
+    // creation parameters would be anything) makes nothing known.
+    if (message == WM_NCCREATE && g_creating && !g_creating->m_handle && !Find(handle)) {
+        g_creating->m_handle = handle;
+        g_made[handle].form = g_creating;
     }
-    auto* window = reinterpret_cast<FormWindow*>(GetWindowLongPtrW(handle, GWLP_USERDATA));
+    const Made* made = Find(handle);
+    FormWindow* window = made ? made->form : nullptr;
     if (!window)
         return DefWindowProcW(handle, message, w, l);
     // No exception may cross the system: the layer's catch-all shows it in the error box here.

@@ -25,17 +25,24 @@ public:
     virtual void Draw(const DRAWITEMSTRUCT& /*item*/) { }
     virtual backend::Control& Owner() const = 0;
     HWND Window() const { return m_window; }
+    // The peer of a window this backend made for a control, or null for any other window:
+    // what a window's user data or properties say is never taken on trust, since every program
+    // on the desktop may write them, and may place windows of its own in the form's.
     static ChildPeer* Of(HWND child);
 
 protected:
     // Ties the window to this peer; the window answers screen readers for its control.
     void Register(HWND child);
+    // Unties it before the window goes: messages sent meanwhile find no control.
+    void Forget();
     // A message for the control's window before the system's procedure has it; true when it was
     // handled here, with its result.
     virtual bool Intercept(UINT /*message*/, WPARAM /*w*/, LPARAM /*l*/, LRESULT& /*result*/)
     {
         return false;
     }
+    // The system's own procedure of the window.
+    LRESULT System(UINT message, WPARAM w, LPARAM l) const;
 
 private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l);
@@ -51,7 +58,8 @@ public:
 
     HWND Handle() const { return m_handle; }
     backend::Window& Owner() const { return m_owner; }
-    // The form whose window (or a child of it) a message is for, or null.
+    // The form whose window (or a child of it) a message is for, or null: only a form this
+    // backend made.
     static FormWindow* Of(HWND window);
     // Every form's window, in the order they were made.
     static const std::vector<FormWindow*>& All();

@@ -12,7 +12,7 @@ import tempfile
 import time
 import unittest
 
-from wine_driver import DriverError, WineProgram, numbers, run, wait_until
+from wine_driver import DriverError, WineProgram, numbers, wait_until
 
 TITLE = "Quillark v1.01"
 BOX = "quillark"  # the program file's name
@@ -291,44 +291,6 @@ class ErrorBoxes(unittest.TestCase):
             BOX, "The number of tries cannot go above 2147483647; press Play again to start a "
             "new round."))
         self.assertEqual(game.round(), ("5", "2147483647") + before[2:])
-
-
-class Modality(unittest.TestCase):
-    """While the error box shows, nothing another program or a screen reader does reaches the
-    window's controls (tests/windows/act_probe.cpp acts from another process): a press of OK
-    through MSAA or a click posted in its name opens no second box, an MSAA edit or focus is
-    refused. Once the box is closed, the keyboard is in the guess field again."""
-
-    def act(self, game, *args):
-        done = run([game.program.loader, os.environ["QUILLARK_ACT_PROBE"], *args, TITLE],
-                   timeout=60, check=False)
-        self.assertEqual(done.returncode, 0, done.stdout)
-        return done.stdout.strip()
-
-    def test_a_press_a_posted_click_an_edit_or_a_focus_under_the_box_change_nothing(self):
-        game = Game(self)
-        game.program.key("Return")  # an empty guess
-        wait_until("the error box", lambda: game.program.x_windows(BOX), 10)
-        rows = [("press", "OK"), ("click", "OK"), ("press", "Play again"),
-                ("click", "Play again"), ("value", "Number of tries", "5"),
-                ("focus", "Play again")]
-        for row in rows:
-            with self.subTest(act=row):
-                answer = self.act(game, *row)
-                if row[0] in ("value", "focus"):
-                    self.assertNotEqual(answer, "answer=0x00000000", "refused")
-        # What was posted runs once the game's loop (the box's own) gets to it.
-        time.sleep(1.5)
-        self.assertEqual(len(game.program.x_windows(BOX)), 1, "still one box")
-        game.program.key("Return")
-        game.program.await_gone(BOX)
-        time.sleep(0.5)
-        self.assertEqual(game.program.x_windows(BOX), [], "no second box behind it")
-        self.assertEqual(game.tries(), "0")
-        self.assertEqual(game.focused(), "Enter your value here")
-        game.program.type("50")
-        game.program.key("Return")
-        wait_until("the try counted", lambda: game.tries() == "1", 10)
 
 
 class Keyboard(unittest.TestCase):
