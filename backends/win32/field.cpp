@@ -15,16 +15,6 @@ namespace {
 
     class Field final : public Child<backend::FieldPeer, backend::Field> {
     public:
-        // Characters that come one at a time (typed, or sent as WM_CHAR by any program) go in
-        // while the text they leave is at most this long. The system's edit control works the
-        // longer for each character the longer its text (under Wine 8 a character costs 2.7 ms
-        // at 1,000 characters, 13 ms at 4,000 and 0.6 s at 32,000): 16,000 posted characters
-        // held only to the limit kept the player's keys waiting seven and a half minutes, where
-        // the first thousand take a quarter of a second and the second thousand more than one.
-        // A thousand characters are far more than a guess needs; longer text comes in one piece
-        // (a paste, or text set).
-        static constexpr int kTypedLimit = 1000;
-
         Field(FormWindow& window, backend::Field& owner)
             : Child(window, owner)
         {
@@ -92,7 +82,11 @@ namespace {
                     SendMessageW(m_handle, EM_SETSEL, 0, -1);
                     return true;
                 }
-                return !Typed(static_cast<wchar_t>(w));
+                // Control characters (Backspace, the clipboard's Ctrl keys) are the system's.
+                if (!Printable(w))
+                    return false;
+                Typed(static_cast<wchar_t>(w));
+                return true;
             case WM_SETTEXT:
                 result = Held(message, w, l, m_limit);
                 return true;
@@ -136,23 +130,43 @@ namespace {
             return System(message, w, reinterpret_cast<LPARAM>(cut.get()));
         }
 
-        // Whether a character typed (or sent as one) reaches the system: control characters
-        // (Backspace, the clipboard's Ctrl keys) always; text while the field stays within
-        // kTypedLimit, a surrogate pair only with room for both.
-        bool Typed(wchar_t c)
+        static bool Printable(WPARAM c) { return c >= L' ' && c != 0x7F && c <= 0xFFFF; }
+
+        // A character typed, or sent as one, and the characters already posted right behind it
+        // for this field: put in as one replacement of the selection, each as if typed alone,
+        // held to the limit (a surrogate pair only with room for both). The system's edit works
+        // the longer for each character the longer its text (under Wine 8 a character costs
+        // 2.7 ms at 1,000 characters and 0.6 s at 32,000), so a flood of posted characters
+        // taken one by one kept the player's keys waiting for minutes; taken together it costs a
+        // few edits. A player's own keys come one at a time (each becomes a character only once
+        // its key has been handled), so typing reaches the limit as on every platform.
+        void Typed(wchar_t first)
         {
-            const bool orphan = IS_LOW_SURROGATE(c) && m_pairRefused;
-            m_pairRefused = false;
-            if (orphan)
-                return false;
-            if (c < L' ' || c == 0x7F)
-                return true;
-            const int room = Room(std::min(m_limit, kTypedLimit));
-            if (IS_HIGH_SURROGATE(c)) {
-                m_pairRefused = room < 2;
-                return !m_pairRefused;
+            auto room = static_cast<std::size_t>(Room(m_limit));
+            std::wstring kept;
+            const auto take = [&](wchar_t c) {
+                const bool orphan = IS_LOW_SURROGATE(c) && m_pairRefused;
+                m_pairRefused = false;
+                if (orphan)
+                    return; // the half of a pair whose other half found no room
+                if (room < (IS_HIGH_SURROGATE(c) ? 2u : 1u)) {
+                    m_pairRefused = IS_HIGH_SURROGATE(c);
+                    return;
+                }
+                kept.push_back(c);
+                --room;
+            };
+            take(first);
+            // Only what comes next in the queue, so that nothing is put in before a message
+            // posted ahead of it.
+            MSG next;
+            while (PeekMessageW(&next, nullptr, 0, 0, PM_NOREMOVE | PM_QS_POSTMESSAGE)
+                && next.hwnd == m_handle && next.message == WM_CHAR && Printable(next.wParam)) {
+                PeekMessageW(&next, m_handle, WM_CHAR, WM_CHAR, PM_REMOVE | PM_QS_POSTMESSAGE);
+                take(static_cast<wchar_t>(next.wParam));
             }
-            return room >= 1;
+            if (!kept.empty())
+                System(EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(kept.c_str()));
         }
 
         // The clipboard's text, at most as much as a full field could take.

@@ -32,6 +32,10 @@
 //                                        keyboard focus of the window's thread to move (a key
 //                                        pressed after "ready" answered)
 //       answer  ms=<time from ready> focus=<class of the window that has it>
+//   intruder.exe grows NAME SECONDS TITLE   prints "ready", then waits up to SECONDS for the
+//                                        field named NAME to change its length (a key typed
+//                                        after "ready" put in)
+//       answer  ms=<time from ready> length=<the field's length then>
 //   intruder.exe getobject COUNT TITLE   COUNT WM_GETOBJECT requests for the client objects of
 //                                        the window and its child windows, none collected;
 //                                        then counts the answers still waiting in the session's
@@ -397,6 +401,27 @@ int Answer(HWND window, double seconds)
     return 0;
 }
 
+int Grows(HWND window, const std::wstring& name, double seconds)
+{
+    const HWND field = FieldNamed(window, name);
+    auto length = [field] {
+        DWORD_PTR now = 0;
+        return SendMessageTimeoutW(field, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 60000, &now)
+            ? static_cast<long long>(now)
+            : -1;
+    };
+    const long long before = length();
+    Print("ready");
+    const ULONGLONG start = GetTickCount64();
+    const ULONGLONG deadline = start + static_cast<ULONGLONG>(seconds * 1000);
+    long long now = before;
+    while ((now = length()) == before && GetTickCount64() < deadline)
+        Sleep(1);
+    Print("answer\tms=" + (now == before ? std::string("none") : Number(Milliseconds(start)))
+        + "\tlength=" + std::to_string(now));
+    return 0;
+}
+
 // Answers Wine's oleacc leaves in the session's atom table for a process: each names the
 // process, the mapping that holds the marshalled object, and its size, until a client collects
 // it.
@@ -501,7 +526,8 @@ int Arguments(HWND window)
 [[noreturn]] void Usage()
 {
     Print("usage: intruder.exe clicks COUNT | forge KIND | settext NAME LENGTH | chars NAME COUNT "
-          "| charcost NAME LENGTH COUNT [CODE [MESSAGE]] | answer SECONDS | getobject COUNT | "
+          "| charcost NAME LENGTH COUNT [CODE [MESSAGE]] | answer SECONDS | grows NAME SECONDS | "
+          "getobject COUNT | "
           "arguments  TITLE");
     std::exit(64);
 }
@@ -540,6 +566,8 @@ int Run(int argc, wchar_t** argv)
             args.size() > 3 ? static_cast<WPARAM>(number(3)) : L'7');
     else if (mode == L"answer")
         status = Answer(window, std::wcstod(text(0).c_str(), nullptr));
+    else if (mode == L"grows")
+        status = Grows(window, text(0), std::wcstod(text(1).c_str(), nullptr));
     else if (mode == L"getobject")
         status = GetObjects(window, number(0));
     else if (mode == L"arguments")
@@ -575,6 +603,8 @@ int wmain(int argc, wchar_t** argv)
     DWORD limit = 120000;
     if (argc > 3 && std::wstring_view(argv[1]) == L"answer")
         limit = std::max(limit, static_cast<DWORD>((std::wcstod(argv[2], nullptr) + 10) * 1000));
+    if (argc > 4 && std::wstring_view(argv[1]) == L"grows")
+        limit = std::max(limit, static_cast<DWORD>((std::wcstod(argv[3], nullptr) + 10) * 1000));
     HANDLE worker = CreateThread(nullptr, 0, RunCall, &call, 0, nullptr);
     if (WaitForSingleObject(worker, limit) != WAIT_OBJECT_0) {
         Print("error\tthe window did not answer within " + std::to_string(limit / 1000) + " s");

@@ -46,7 +46,18 @@ class Intruder:
     def answer(self, press, seconds=10):
         """Milliseconds from press() until the game's keyboard focus moves, or None when it has
         not moved within `seconds`."""
-        watcher = subprocess.Popen(self.command("answer", str(seconds)), stdin=subprocess.DEVNULL,
+        return self.watch(press, seconds, "answer", str(seconds))["ms"]
+
+    def grows(self, press, seconds=10):
+        """Milliseconds from press() until the guess field's length changes (None when it has
+        not within `seconds`), and its length then."""
+        said = self.watch(press, seconds, "grows", GUESS, str(seconds))
+        return said["ms"], int(said["length"])
+
+    def watch(self, press, seconds, *args):
+        """Runs a mode that says "ready" and then watches the game: presses, and returns the
+        mode's answer, its "ms" a number or None."""
+        watcher = subprocess.Popen(self.command(*args), stdin=subprocess.DEVNULL,
                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         try:
             if not select.select([watcher.stdout], [], [], 30)[0]:
@@ -63,7 +74,9 @@ class Intruder:
         answers = [fields for kind, fields in parse_lines(said) if kind == "answer"]
         if not answers:
             raise DriverError(f"no answer from the intruder: {said}")
-        return None if answers[0]["ms"] == "none" else int(answers[0]["ms"])
+        said = dict(answers[0])
+        said["ms"] = None if said["ms"] == "none" else int(said["ms"])
+        return said
 
 
 class Game:
@@ -158,7 +171,7 @@ class ForgedWindow(unittest.TestCase):
 
 class TextFlood(unittest.TestCase):
     """Text sent to a field by another program: held to the field's limit, and the game answers
-    the player's keys within a second."""
+    the player's keys within a second; the player's own keys reach the limit."""
 
     def test_a_million_characters_set_leave_the_field_at_its_limit_and_the_game_answering(self):
         game = Game(self)
@@ -169,14 +182,25 @@ class TextFlood(unittest.TestCase):
         self.assertLess(answered, 1000)
         self.assertEqual(game.fields()[GUESS], "7" * 32767)
 
-    def test_characters_posted_by_the_thousand_stop_at_a_thousand_and_the_game_answers(self):
+    def test_characters_posted_by_the_thousand_all_go_in_and_the_game_answers(self):
         game = Game(self)
         said, _ = game.intruder.run("chars", GUESS, "16000")
         self.assertEqual(said["posted"], "16000", said)
         answered = game.intruder.answer(lambda: game.program.key("Tab"))
         self.assertIsNotNone(answered, "Tab was not answered within 10 s")
         self.assertLess(answered, 1000)
-        self.assertEqual(game.fields()[GUESS], "7" * 1000)
+        self.assertEqual(game.fields()[GUESS], "7" * 16000)
+
+    def test_a_player_types_up_to_the_limit(self):
+        game = Game(self)
+        said, _ = game.intruder.run("settext", GUESS, "32760")
+        self.assertEqual(said["length"], "32760", said)
+        game.program.key("End")
+        # Each key costs the system's edit most of a second at this length.
+        ms, length = game.intruder.grows(lambda: game.program.type("123456789"), 30)
+        self.assertIsNotNone(ms, "no key went in within 30 s")
+        wait_until("the field full", lambda: game.fields()[GUESS].endswith("1234567"), 30)
+        self.assertEqual(game.fields()[GUESS], "7" * 32760 + "1234567")
 
 
 class ScreenReaderPlumbing(unittest.TestCase):

@@ -107,12 +107,28 @@ TEST_F(Win32Game, WhatAnotherProgramWritesIntoTheWindowsIsNeverTakenForTheGames)
     EXPECT_EQ(g_forgedProcedureCalls, 0);
 }
 
+// A field's text as the system holds it, in UTF-16 units.
+std::wstring TextOf(HWND field)
+{
+    const int length = GetWindowTextLengthW(field);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(field, text.data(), length + 1)));
+    return text;
+}
+
+// Rows run at the field's own limit where the figure matters, and at a small limit the layer
+// could have given (the system's edit takes most of a second for each edit at 32,767).
+constexpr int kLimit = 32767;
+constexpr int kSmall = 10;
+
 TEST_F(Win32Game, TextComesIntoAFieldHeldToItsLimitWhoeverSendsIt)
 {
     const HWND field = WindowOf(*Form1->guess);
+    auto& peer = dynamic_cast<backend::FieldPeer&>(*Form1->guess->Peer());
     const std::wstring pair = L"\xD83D\xDE00"; // one character, two units
     const auto set = [&](const std::wstring& text) {
         SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        SendMessageW(field, EM_SETSEL, text.size(), text.size());
     };
     const auto select = [&](int from, int to) { SendMessageW(field, EM_SETSEL, from, to); };
     const auto replace = [&](const std::wstring& text) {
@@ -135,70 +151,133 @@ TEST_F(Win32Game, TextComesIntoAFieldHeldToItsLimitWhoeverSendsIt)
     };
     struct Row {
         const char* what;
+        int limit;
         std::function<void()> act;
-        int length; // what the field holds after
+        std::wstring after;
     };
     const Row rows[] = {
-        { "a million units set",
+        { "a million units set", kLimit, [&] { set(L"12" + std::wstring(999998, L'7')); },
+            L"12" + std::wstring(32765, L'7') },
+        { "characters typed up to the limit", kLimit,
             [&] {
-                set(L"12" + std::wstring(999998, L'7'));
-                EXPECT_EQ(Form1->guess->Text(), "12" + std::string(32765, '7'));
+                set(std::wstring(32765, L'7'));
+                type(L"123");
             },
-            32767 },
-        { "a pair across the limit, set", [&] { set(std::wstring(32766, L'7') + pair + L"7"); },
-            32766 },
-        { "replacing the selection",
+            std::wstring(32765, L'7') + L"12" },
+        { "a pair across the limit, set", kSmall, [&] { set(L"777777777" + pair + L"7"); },
+            L"777777777" },
+        { "replacing the selection", kSmall,
             [&] {
-                set(std::wstring(32767, L'7'));
-                select(100, 105);
-                replace(std::wstring(40000, L'8'));
+                set(L"0123456789");
+                select(2, 4);
+                replace(L"abcdefgh");
             },
-            32767 },
-        { "a paste after the limit was asked to go",
+            L"01ab456789" },
+        { "a paste after the limit was asked to go", kSmall,
             [&] {
                 set(L"");
                 SendMessageW(field, EM_LIMITTEXT, 0, 0);
-                paste(std::wstring(40000, L'8'));
+                paste(std::wstring(40, L'8'));
             },
-            32767 },
-        { "characters typed up to the typed bound",
+            std::wstring(10, L'8') },
+        { "a pair typed with room for one unit, then a character", kSmall,
             [&] {
-                set(std::wstring(998, L'7'));
-                type(L"123");
+                set(L"777777777");
+                type(pair + L"5");
             },
-            1000 },
-        { "a pair typed with room for one unit",
+            L"7777777775" },
+        { "a pair typed with room for both", kSmall,
             [&] {
-                set(std::wstring(999, L'7'));
-                type(pair);
+                set(L"77777777");
+                type(pair + L"5");
             },
-            999 },
-        { "a pair typed with room for both",
+            L"77777777" + pair },
+        { "Backspace at the limit", kSmall,
             [&] {
-                set(std::wstring(998, L'7'));
-                type(pair);
-            },
-            1000 },
-        { "Backspace beyond the typed bound",
-            [&] {
-                set(std::wstring(5000, L'7'));
-                select(5000, 5000);
+                set(L"0123456789");
                 type(L"\b");
             },
-            4999 },
-        { "a character typed over all of a text beyond the bound",
+            L"012345678" },
+        { "a character typed over all of a full field", kSmall,
             [&] {
-                set(std::wstring(5000, L'7'));
+                set(L"0123456789");
                 select(0, -1);
                 type(L"5");
             },
-            1 },
+            L"5" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
+        peer.SetLimit(row.limit);
         row.act();
-        EXPECT_EQ(Length(field), row.length);
+        const std::wstring text = TextOf(field);
+        EXPECT_TRUE(text == row.after) << "holds " << text.size() << " units";
     }
+}
+
+// The edits a field reports to its form (EN_CHANGE), as the system sends them.
+int g_changes = 0;
+HWND g_changing = nullptr;
+LRESULT CALLBACK CountChanges(int code, WPARAM w, LPARAM l)
+{
+    const auto& sent = *reinterpret_cast<const CWPSTRUCT*>(l);
+    if (code == HC_ACTION && sent.message == WM_COMMAND && HIWORD(sent.wParam) == EN_CHANGE
+        && reinterpret_cast<HWND>(sent.lParam) == g_changing)
+        ++g_changes;
+    return CallNextHookEx(nullptr, code, w, l);
+}
+
+TEST_F(Win32Game, CharactersPostedTogetherGoInAsFewEditsInTheirPlaceInTheQueue)
+{
+    const HWND field = WindowOf(*Form1->guess);
+    auto& peer = dynamic_cast<backend::FieldPeer&>(*Form1->guess->Peer());
+    const std::wstring pair = L"\xD83D\xDE00";
+    const auto post = [&](const std::wstring& text) {
+        for (wchar_t c : text)
+            ASSERT_TRUE(PostMessageW(field, WM_CHAR, c, 1));
+    };
+    struct Row {
+        const char* what;
+        int limit;
+        std::wstring before;
+        std::function<void()> act;
+        std::wstring after;
+        int edits;
+    };
+    const Row rows[] = {
+        { "a flood beyond the limit", kLimit, L"", [&] { post(std::wstring(40000, L'7')); },
+            std::wstring(32767, L'7'), 1 },
+        { "control characters in their place", kSmall, L"", [&] { post(L"12\b34"); }, L"134", 3 },
+        { "a pair with room for one unit, then a character", kSmall, L"777777777",
+            [&] { post(pair + L"5"); }, L"7777777775", 1 },
+        { "a pair with room for both", kSmall, L"77777777", [&] { post(pair + L"5"); },
+            L"77777777" + pair, 1 },
+        { "another message for the field between them", kSmall, L"",
+            [&] {
+                post(L"1");
+                PostMessageW(field, EM_SETSEL, 0, 0);
+                post(L"2");
+            },
+            L"21", 2 },
+        { "nothing at the limit", kSmall, L"0123456789", [&] { post(L"abc"); }, L"0123456789", 0 },
+    };
+    g_changing = field;
+    const HHOOK hook
+        = SetWindowsHookExW(WH_CALLWNDPROC, CountChanges, nullptr, GetCurrentThreadId());
+    ASSERT_TRUE(hook);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        peer.SetLimit(row.limit);
+        SetWindowTextW(field, row.before.c_str());
+        SendMessageW(field, EM_SETSEL, row.before.size(), row.before.size());
+        g_changes = 0;
+        row.act();
+        Pump();
+        EXPECT_EQ(g_changes, row.edits);
+        const std::wstring text = TextOf(field);
+        EXPECT_TRUE(text == row.after) << "holds " << text.size() << " units";
+    }
+    UnhookWindowsHookEx(hook);
 }
 
 TEST_F(Win32Game, AFieldsValuePutThroughMsaaIsTypedAndAButtonHasNone)
