@@ -91,13 +91,16 @@ protected:
 // What a push button shows, in its own coordinates: a black frame round it while Enter would
 // press it, the raised or pushed bevel inside, the glyph and the caption centred together (4
 // pixels apart, both 1 pixel right and down while pushed), the letter after '&' underlined, and
-// a dotted frame round the caption while it has the focus.
+// a dotted frame round the caption while it has the focus. On a denser screen the glyph and its
+// gap grow by a whole factor: each of the glyph's pixels is a square of glyphScale pixels a
+// side, and together they fill glyphPlace (glyph->width and height times glyphScale).
 struct ButtonFace {
     bool defaultFrame = false; // 1 pixel round the whole button
     TRect bevel;
     bool pushed = false;
     const Glyph* glyph = nullptr;
     TRect glyphPlace;
+    int glyphScale = 1;
     TFont font;
     std::string caption; // as shown: without the '&' marks
     std::string marked; // as defined: with them, for a system that draws them itself
@@ -243,6 +246,12 @@ public:
     virtual void SetLimit(int characters) = 0;
 };
 
+// How far a window's frame (borders, caption) reaches beyond its client area on each side.
+struct FrameExtents {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    friend bool operator==(const FrameExtents&, const FrameExtents&) = default;
+};
+
 class WindowPeer {
 public:
     virtual ~WindowPeer() = default;
@@ -252,6 +261,9 @@ public:
     virtual void SetTaskbarName(const std::string&) { }
     virtual void SetPosition(int left, int top) = 0; // of the frame's top-left corner
     virtual void SetClientSize(int width, int height) = 0;
+    // Optional: the frame the system will draw round the window, as far as the platform can
+    // tell before the window shows; the layer keeps it on the work area. Default: no frame.
+    virtual FrameExtents Frame() const { return {}; }
     virtual void SetColor(TColor color) = 0;
     // The player may resize it down to the minimum client size; the controls keep their places.
     virtual void SetSizeable(bool sizeable, int minimumWidth, int minimumHeight) = 0;

@@ -5,6 +5,7 @@
 #include "components/glyphs.h"
 #include "components/runtime.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -92,6 +93,8 @@ void TBitBtn::Pressed()
         runtime::Dispatch([this] { Click(); });
 }
 
+int GlyphScale(int dpi) { return std::max(1, dpi / design::kDpi); }
+
 ButtonFace TBitBtn::Face(bool pushed, bool focused) const
 {
     ButtonFace face;
@@ -110,14 +113,17 @@ ButtonFace TBitBtn::Face(bool pushed, bool focused) const
     const int textWidth = platform.TextWidth(face.font, face.caption);
     const int textHeight = platform.TextHeight(face.font);
     face.glyph = GlyphFor(m_kind);
-    const int glyphWidth = face.glyph ? face.glyph->width + design::kGlyphGap : 0;
+    face.glyphScale = GlyphScale(platform.ScreenDpi());
+    const int scale = face.glyphScale;
+    const int glyphWidth = face.glyph ? face.glyph->width * scale : 0;
+    const int glyphHeight = face.glyph ? face.glyph->height * scale : 0;
+    const int gap = face.glyph ? design::kGlyphGap * scale : 0;
     const int shift = pushed ? design::kPushedShift : 0;
-    const int left = r.left + (r.width - glyphWidth - textWidth) / 2 + shift;
+    const int left = r.left + (r.width - glyphWidth - gap - textWidth) / 2 + shift;
     const int middle = r.top + r.height / 2 + shift;
     if (face.glyph)
-        face.glyphPlace
-            = { left, middle - face.glyph->height / 2, face.glyph->width, face.glyph->height };
-    face.text = { left + glyphWidth, middle - textHeight / 2, textWidth, textHeight };
+        face.glyphPlace = { left, middle - glyphHeight / 2, glyphWidth, glyphHeight };
+    face.text = { left + glyphWidth + gap, middle - textHeight / 2, textWidth, textHeight };
     if (underlined >= 0) {
         const std::string_view shown = face.caption;
         const auto at = static_cast<std::size_t>(underlined);

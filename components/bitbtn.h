@@ -7,6 +7,11 @@ using backend::ButtonFace;
 
 enum TBitBtnKind { bkCustom, bkOK, bkRetry, bkClose };
 
+// The whole factor a button's glyph grows by on a screen of dpi pixels per inch: the designed
+// density's whole multiples it reaches, at least 1 (a glyph never outgrows the button its text
+// makes taller).
+int GlyphScale(int dpi);
+
 class TBitBtn : public TControl, public backend::Button {
 public:
     TBitBtn() { m_tabStop = true; }

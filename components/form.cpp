@@ -22,8 +22,25 @@ TForm::~TForm()
     m_peer.reset();
 }
 
+TRect KeptOnWorkArea(TRect frame, const TRect& area)
+{
+    auto kept = [](int start, int size, int areaStart, int areaSize) {
+        return std::max(areaStart, std::min(start, areaStart + areaSize - size));
+    };
+    frame.left = kept(frame.left, frame.width, area.left, area.width);
+    frame.top = kept(frame.top, frame.height, area.top, area.height);
+    return frame;
+}
+
 void TForm::Show()
 {
+    // The designed position, unless the window (grown on a denser screen) would leave the work
+    // area there.
+    const backend::FrameExtents frame = m_peer->Frame();
+    const TRect placed = KeptOnWorkArea({ m_left, m_top, frame.left + m_clientWidth + frame.right,
+                                            frame.top + m_clientHeight + frame.bottom },
+        runtime::Platform().WorkArea());
+    m_peer->SetPosition(placed.left, placed.top);
     m_peer->Show();
     runtime::Observer().Shown(*this);
 }

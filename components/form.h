@@ -14,6 +14,10 @@
 
 class TFormBinder;
 
+// Where a window's frame goes: where it stands if it fits on the work area there, else moved by
+// as little as puts it on the work area, its top-left corner first where it is the larger.
+TRect KeptOnWorkArea(TRect frame, const TRect& area);
+
 // A form is also its native window's owner (backend::Window).
 class TForm : public TContainer, public backend::Window {
 public:

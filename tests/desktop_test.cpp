@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -304,6 +306,69 @@ TEST(ErrorBox, GrowsWithTheDensityAsTheWindowDoes)
     // face, so not exactly).
     EXPECT_NEAR(dense->box.height, designed->box.height * ratio, 3);
     EXPECT_NEAR(dense->box.width, designed->box.width * ratio, designed->box.width * ratio * 0.1);
+}
+
+// On a 1024 x 768 screen: the frame where designed while it fits, on the screen otherwise; the
+// buttons' glyphs grown by the density's whole factor, pixel for pixel.
+TEST(Density, TheFrameStaysOnTheScreenAndTheGlyphsGrowByWholeFactors)
+{
+    // OK's glyph at the designed density: its box, and its pixels of each green.
+    const int glyphWidth = 12, glyphHeight = 11;
+    const std::map<unsigned long, int> greens { { 0x008000, 33 }, { 0x004000, 9 } };
+    struct Row {
+        const char* dpi;
+        bool managed;
+        int scale;
+    };
+    for (const Row& r : { Row { "96", false, 1 }, Row { "96", true, 1 }, Row { "192", false, 2 },
+             Row { "192", true, 2 } }) {
+        SCOPED_TRACE(std::string(r.dpi) + (r.managed ? " dpi under openbox" : " dpi"));
+        XServer server(std::string("Xft.dpi:\t") + r.dpi + "\n", 96, "1024x768x24");
+        ASSERT_TRUE(server.Ready());
+        std::optional<WindowManager> openbox;
+        if (r.managed) {
+            openbox.emplace(server);
+            ASSERT_TRUE(openbox->Ready());
+        }
+        Game game(server);
+        ASSERT_TRUE(game.window);
+        Display* d = server.Connection();
+        const Geometry frame = GeometryOf(d, FrameOf(d, *game.window));
+        if (r.scale == 1) {
+            EXPECT_EQ(std::pair(frame.x, frame.y), std::pair(248, 173));
+        } else {
+            // Moved left by as little as the toolkit's room for a frame allows: a 1-pixel
+            // border each side, which openbox's is, and which is left free without one.
+            EXPECT_LE(frame.x + frame.width, 1024);
+            EXPECT_GE(frame.x + frame.width, 1022);
+            EXPECT_EQ(frame.y, 173);
+        }
+
+        // OK's place, as designed times the window's growth, and a margin.
+        const Geometry client = GeometryOf(d, *game.window);
+        const double ratio = client.width / 433.0;
+        const int left = static_cast<int>(64 * ratio) - 4, top = static_cast<int>(168 * ratio) - 4;
+        const int width = static_cast<int>(73 * ratio) + 8,
+                  height = static_cast<int>(25 * ratio) + 8;
+        XImage* image = XGetImage(d, *game.window, left, top, static_cast<unsigned>(width),
+            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+        ASSERT_TRUE(image);
+        std::map<unsigned long, int> seen;
+        int minX = width, maxX = -1, minY = height, maxY = -1;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (const unsigned long pixel = XGetPixel(image, x, y) & 0xFFFFFF;
+                    greens.count(pixel)) {
+                    ++seen[pixel];
+                    minX = std::min(minX, x), maxX = std::max(maxX, x);
+                    minY = std::min(minY, y), maxY = std::max(maxY, y);
+                }
+        XDestroyImage(image);
+        EXPECT_EQ(std::pair(maxX - minX + 1, maxY - minY + 1),
+            std::pair(glyphWidth * r.scale, glyphHeight * r.scale));
+        for (const auto& [colour, count] : greens)
+            EXPECT_EQ(seen[colour], count * r.scale * r.scale) << std::hex << colour;
+    }
 }
 
 // --- Files ---

@@ -4,6 +4,7 @@
 // line 13 pixels tall at the designed font.
 #include "components/errorbox.h"
 #include "components/exceptions.h"
+#include "components/form.h"
 #include "components/glyphs.h"
 #include "components/paste.h"
 #include "components/resources.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -241,6 +243,44 @@ TEST_F(Rules, ACircleFillsTheLargestCentredSquareARectangleItsPlace)
     EXPECT_EQ(rectangle.outline, (TRect { 0, 0, 40, 20 }));
 }
 
+// On a denser screen a button's glyph grows by the density's whole factor, its gap with it, and
+// the two stay centred with the caption in the bevel; OK is 73 x 25 at the designed density.
+TEST(Glyphs, AButtonsGlyphGrowsByTheDensitysWholeFactor)
+{
+    struct Row {
+        int dpi, scale;
+    };
+    for (const Row& r : { Row { 48, 1 }, Row { 96, 1 }, Row { 120, 1 }, Row { 144, 1 },
+             Row { 191, 1 }, Row { 192, 2 }, Row { 240, 2 }, Row { 288, 3 }, Row { 384, 4 } }) {
+        SCOPED_TRACE(r.dpi);
+        fake::Screen() = {};
+        fake::Screen().dpi = r.dpi;
+        Application->Initialize();
+        SetLocalTimeSource(PinnedClock);
+        Application->CreateForm(Form1);
+        const backend::ButtonFace face = Form1->BitBtn1->Face(false, false);
+        EXPECT_EQ(face.glyphScale, r.scale);
+        EXPECT_EQ(std::pair(face.glyphPlace.width, face.glyphPlace.height),
+            std::pair(16 * r.scale, 16 * r.scale));
+        EXPECT_EQ(face.text.left - (face.glyphPlace.left + face.glyphPlace.width), 4 * r.scale);
+        const TRect& b = face.bevel;
+        EXPECT_LE(std::abs((face.glyphPlace.left - b.left)
+                      - (b.left + b.width - face.text.left - face.text.width)),
+            1);
+        EXPECT_LE(std::abs((face.glyphPlace.top - b.top)
+                      - (b.top + b.height - face.glyphPlace.top - face.glyphPlace.height)),
+            1);
+        if (r.dpi == 192) {
+            // Text twice as tall, 26 pixels: the button 146 x 50, "OK" still 12 pixels wide.
+            EXPECT_EQ(face.glyphPlace, (TRect { 47, 9, 32, 32 }));
+            EXPECT_EQ(face.text, (TRect { 87, 12, 12, 26 }));
+        }
+        Application->ReleaseForms();
+        Form1 = nullptr;
+        SetLocalTimeSource(nullptr);
+    }
+}
+
 TEST(Glyphs, EachIsDecodedFromItsPicture)
 {
     struct Row {
@@ -293,6 +333,56 @@ TEST(BoxLines, WrapAtBlanksWhereTheyCanNeverInsideACharacter)
          }) {
         SCOPED_TRACE(r.text);
         EXPECT_EQ(WrapLines(r.text, r.width, bytes), r.lines);
+    }
+}
+
+TEST(Placement, AFrameStaysWhereItFitsAndMovesByTheLeastOntoTheWorkArea)
+{
+    const TRect screen { 0, 0, 1024, 768 }, belowAPanel { 0, 30, 1024, 738 };
+    struct Row {
+        const char* what;
+        TRect frame, area, placed;
+    };
+    for (const Row& r : {
+             Row { "it fits", { 248, 173, 441, 252 }, screen, { 248, 173, 441, 252 } },
+             Row { "touching the edges", { 0, 0, 1024, 768 }, screen, { 0, 0, 1024, 768 } },
+             Row { "too far right", { 248, 173, 843, 480 }, screen, { 181, 173, 843, 480 } },
+             Row { "too low", { 248, 400, 441, 400 }, screen, { 248, 368, 441, 400 } },
+             Row { "left of and above the screen", { -20, -5, 441, 252 }, screen,
+                 { 0, 0, 441, 252 } },
+             Row { "under a panel", { 248, 10, 441, 252 }, belowAPanel, { 248, 30, 441, 252 } },
+             Row { "larger than the work area", { 248, 173, 1200, 900 }, belowAPanel,
+                 { 0, 30, 1200, 900 } },
+         }) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(KeptOnWorkArea(r.frame, r.area), r.placed);
+    }
+}
+
+// The game's frame, 248,173 as designed, round a 433 x 225 client area at 96 dpi and twice that
+// at 192, with the classic frame's 4-pixel borders and 19-pixel caption doubled.
+TEST(Placement, TheGamesWindowIsPlacedWithItsFrameOnTheWorkArea)
+{
+    struct Row {
+        int dpi;
+        backend::FrameExtents frame;
+        int left, top;
+    };
+    for (const Row& r : { Row { 96, { 4, 23, 4, 4 }, 248, 173 },
+             Row { 192, { 8, 46, 8, 8 }, 1024 - 866 - 16, 173 } }) {
+        SCOPED_TRACE(r.dpi);
+        fake::Screen() = {};
+        fake::Screen().dpi = r.dpi;
+        fake::Screen().frame = r.frame;
+        Application->Initialize();
+        SetLocalTimeSource(PinnedClock);
+        Application->CreateForm(Form1);
+        Form1->Show();
+        EXPECT_EQ(std::pair(fake::Screen().windowLeft, fake::Screen().windowTop),
+            std::pair(r.left, r.top));
+        Application->ReleaseForms();
+        Form1 = nullptr;
+        SetLocalTimeSource(nullptr);
     }
 }
 

@@ -52,14 +52,21 @@ namespace {
             DrawFrameControl(
                 context, &bevel, DFC_BUTTON, DFCS_BUTTONPUSH | (face.pushed ? DFCS_PUSHED : 0));
 
+            // Each of the glyph's pixels a square of the face's scale.
             if (const Glyph* glyph = face.glyph) {
                 const int left = x + face.glyphPlace.left, top = y + face.glyphPlace.top;
+                const int side = face.glyphScale;
+                const auto brush = static_cast<HBRUSH>(GetStockObject(DC_BRUSH));
                 for (int row = 0; row < glyph->height; ++row)
                     for (int col = 0; col < glyph->width; ++col)
                         if (int c = glyph->Pixels()[static_cast<size_t>(row * glyph->width + col)];
-                            c >= 0)
-                            SetPixelV(context, left + col, top + row,
-                                RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF));
+                            c >= 0) {
+                            SetDCBrushColor(
+                                context, RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF));
+                            const RECT pixel { left + col * side, top + row * side,
+                                left + (col + 1) * side, top + (row + 1) * side };
+                            FillRect(context, &pixel, brush);
+                        }
             }
 
             // The caption with its '&' letter underlined, as the system draws prefixes.

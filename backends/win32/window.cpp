@@ -185,6 +185,14 @@ void FormWindow::SetClientSize(int width, int height)
     PlaceFrame();
 }
 
+// The system's frame for the window's style, as it sizes the window by it.
+backend::FrameExtents FormWindow::Frame() const
+{
+    RECT r { 0, 0, 0, 0 };
+    AdjustWindowRectEx(&r, Style(), FALSE, 0);
+    return { -r.left, -r.top, r.right, r.bottom };
+}
+
 void FormWindow::SetColor(TColor color)
 {
     m_color = color;

@@ -83,6 +83,7 @@ public:
     void SetCaption(const std::string& caption) override;
     void SetPosition(int left, int top) override;
     void SetClientSize(int width, int height) override;
+    backend::FrameExtents Frame() const override;
     void SetColor(TColor color) override;
     void SetSizeable(bool sizeable, int minimumWidth, int minimumHeight) override;
     void Show() override;

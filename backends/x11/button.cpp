@@ -15,12 +15,14 @@
 
 namespace {
 
-// Each glyph made a toolkit picture once.
-Fl_Pixmap& PixmapOf(const Glyph& glyph)
+// Each glyph made a toolkit picture once, and once at each larger size a face asks for (the
+// toolkit copies a picture to another size pixel by nearest pixel).
+Fl_Image& PictureOf(const Glyph& glyph, int width, int height)
 {
     struct Picture {
         ToolkitXpm xpm;
         Fl_Pixmap pixmap;
+        std::map<std::pair<int, int>, std::unique_ptr<Fl_Image>> scaled;
         explicit Picture(const char* const* lines)
             : xpm(lines)
             , pixmap(xpm.Data())
@@ -31,7 +33,12 @@ Fl_Pixmap& PixmapOf(const Glyph& glyph)
     std::unique_ptr<Picture>& picture = pictures[&glyph];
     if (!picture)
         picture = std::make_unique<Picture>(glyph.xpm);
-    return picture->pixmap;
+    if (width == picture->pixmap.w() && height == picture->pixmap.h())
+        return picture->pixmap;
+    std::unique_ptr<Fl_Image>& scaled = picture->scaled[{ width, height }];
+    if (!scaled)
+        scaled.reset(picture->pixmap.copy(width, height));
+    return *scaled;
 }
 
 class ButtonView final : public WidgetPeer<Fl_Button> {
@@ -75,7 +82,8 @@ public:
         draw_box(face.pushed ? FL_DOWN_BOX : FL_UP_BOX, X + face.bevel.left, Y + face.bevel.top,
             face.bevel.width, face.bevel.height, ToolkitColor(clBtnFace));
         if (face.glyph)
-            PixmapOf(*face.glyph).draw(X + face.glyphPlace.left, Y + face.glyphPlace.top);
+            PictureOf(*face.glyph, face.glyphPlace.width, face.glyphPlace.height)
+                .draw(X + face.glyphPlace.left, Y + face.glyphPlace.top);
 
         UseFont(face.font);
         fl_color(ToolkitColor(face.font.Color));

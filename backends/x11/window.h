@@ -27,6 +27,9 @@ public:
     void SetTaskbarName(const std::string& name) override { m_taskbarName = name; }
     void SetPosition(int left, int top) override { position(left, top); }
     void SetClientSize(int width, int height) override;
+    // A window manager's frame is known only once the window shows; the toolkit moves a window
+    // that leaves less room than this for one (and the layer then keeps it so).
+    backend::FrameExtents Frame() const override { return { 1, 20, 1, 1 }; }
     void SetColor(TColor color) override;
     void SetSizeable(bool sizeable, int minimumWidth, int minimumHeight) override;
     void Show() override { show(); }

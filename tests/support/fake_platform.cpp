@@ -122,7 +122,12 @@ namespace {
                 g_activeForm = nullptr;
         }
         void SetCaption(const std::string&) override { }
-        void SetPosition(int, int) override { }
+        void SetPosition(int left, int top) override
+        {
+            g_state.windowLeft = left;
+            g_state.windowTop = top;
+        }
+        backend::FrameExtents Frame() const override { return g_state.frame; }
         void SetClientSize(int, int) override { }
         void SetColor(TColor) override { }
         void SetSizeable(bool, int, int) override { }

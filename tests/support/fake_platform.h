@@ -25,6 +25,8 @@ int TextHeight(const TFont& font);
 struct State {
     int dpi = 96;
     TRect workArea { 0, 0, 1024, 768 };
+    backend::FrameExtents frame; // round every window
+    int windowLeft = 0, windowTop = 0; // where the last window's frame was placed
     std::vector<ErrorBox> boxes; // every error box shown, in order
     std::vector<backend::BoxLayout> layouts; // and how the layer laid each out
     // Boxes are dismissed as soon as they show, unless a test holds them (DismissBox); a held

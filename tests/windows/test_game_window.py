@@ -6,6 +6,7 @@ exit code. The tables of tests/data are the ones the Linux window tests read.
 Run by ctest inside a Wine session of its own (tests/windows/wine-session); QUILLARK_GAME and
 QUILLARK_MSAA_PROBE name the two Windows programs, QUILLARK_WINE_DPI the session's density, and
 QUILLARK_LIBFAKETIME the library that fixes the clock."""
+import collections
 import os
 import shutil
 import tempfile
@@ -160,12 +161,22 @@ class Layout(unittest.TestCase):
     """The window as designed (tests/data/game_layout.tsv), at the session's density: at 96 dpi
     every place exactly; at another density the design scaled by measured/13, checked as the
     Linux window is checked (layer_window_test.cpp): the client area and the extent of what is
-    drawn."""
+    drawn. The frame stays where designed while it fits on the session's 1024 x 768 screen, and
+    on the screen otherwise; the buttons' glyphs grow by the density's whole factor."""
+
+    SCREEN = (1024, 768)
+    # OK's glyph at the designed density: its box, and its pixels of each green.
+    OK_GLYPH = (12, 11, {(0, 128, 0): 33, (0, 64, 0): 9})
 
     def test_the_window_and_its_controls_are_where_designed(self):
         game = Game(self)
         x, y, width, height = game.program.x_geometry(game.window)
-        self.assertEqual((x, y), (248, 173), "the frame's corner stays where designed")
+        # The designed corner on each axis the frame fits along from there, else the nearest
+        # place on the screen.
+        for axis, (at, size, designed, screen) in enumerate(
+                ((x, width, 248, self.SCREEN[0]), (y, height, 173, self.SCREEN[1]))):
+            with self.subTest(axis="xy"[axis]):
+                self.assertEqual(at, designed if designed + size <= screen else screen - size)
         client = game.probe.client
         design_w, design_h = LAYOUT["client"][2], LAYOUT["client"][3]
         measured = [m for m in range(4, 81) if (client[2], client[3]) == (
@@ -188,6 +199,26 @@ class Layout(unittest.TestCase):
         self.assertAlmostEqual(drawn_bottom, bottom * ratio, delta=2 * ratio)
         self.assertLessEqual(drawn_right, client[2] - 40 * ratio + 2)
         self.assertLessEqual(drawn_bottom, client[3] - 20 * ratio + 2)
+
+    def test_the_glyphs_grow_by_the_densitys_whole_factor_pixel_by_pixel(self):
+        game = Game(self)
+        dpi = int(os.environ.get("QUILLARK_WINE_DPI", "96"))
+        scale = max(1, dpi // 96)
+        ok = game.probe.control(name="OK", **{"class": "Button"})
+        x, y, w, h = inside(numbers(ok["rect"]), game.probe.client)
+        width, height, counts = self.OK_GLYPH
+        seen = collections.Counter()
+        columns, rows = set(), set()
+        for row, line in enumerate(game.program.pixels(x, y, w, h)):
+            for column, colour in enumerate(line):
+                if colour in counts:
+                    seen[colour] += 1
+                    columns.add(column)
+                    rows.add(row)
+        self.assertEqual((max(columns) - min(columns) + 1, max(rows) - min(rows) + 1),
+                         (width * scale, height * scale))
+        # Each pixel a square of the factor's side, in the glyph's own colours.
+        self.assertEqual(dict(seen), {c: n * scale * scale for c, n in counts.items()})
 
     def check_every_place(self, game):
         names = {"Label1": "Guess a number between 0 - 100", "Label2": "Enter your value here",
