@@ -71,6 +71,8 @@
 // says, may be empty); 3 MSAA failed for one.
 // Each child is asked directly (AccessibleObjectFromWindow(child, OBJID_CLIENT)): Wine's
 // objects reached through AccessibleChildren of the window answer nothing.
+#include "tests/windows/tool_output.h"
+
 #include <windows.h>
 
 #include <oleacc.h>
@@ -82,51 +84,6 @@
 #include <vector>
 
 namespace {
-
-std::string Utf8(const std::wstring& text)
-{
-    if (text.empty())
-        return {};
-    const int size = WideCharToMultiByte(
-        CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(
-        CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
-    return out;
-}
-
-std::string Escaped(const std::wstring& text)
-{
-    std::string out;
-    for (char c : Utf8(text)) {
-        if (c == '\t')
-            out += "\\t";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\r')
-            out += "\\r";
-        else if (c == '\\')
-            out += "\\\\";
-        else
-            out += c;
-    }
-    return out;
-}
-
-std::string Hex(unsigned long long value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "0x%llx", value);
-    return text;
-}
-
-void Print(const std::string& line)
-{
-    const std::string out = line + "\n";
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), out.data(), static_cast<DWORD>(out.size()), &written,
-        nullptr);
-}
 
 std::wstring WindowText(HWND window)
 {
@@ -448,10 +405,10 @@ struct Request {
 
 long Direction(const std::wstring& name)
 {
-    static const std::pair<const wchar_t*, long> names[] = { { L"next", NAVDIR_NEXT },
-        { L"previous", NAVDIR_PREVIOUS }, { L"first", NAVDIR_FIRSTCHILD },
-        { L"last", NAVDIR_LASTCHILD }, { L"up", NAVDIR_UP }, { L"down", NAVDIR_DOWN },
-        { L"left", NAVDIR_LEFT }, { L"right", NAVDIR_RIGHT } };
+    static const std::pair<const wchar_t*, long> names[]
+        = { { L"next", NAVDIR_NEXT }, { L"previous", NAVDIR_PREVIOUS },
+              { L"first", NAVDIR_FIRSTCHILD }, { L"last", NAVDIR_LASTCHILD }, { L"up", NAVDIR_UP },
+              { L"down", NAVDIR_DOWN }, { L"left", NAVDIR_LEFT }, { L"right", NAVDIR_RIGHT } };
     for (const auto& [text, value] : names)
         if (name == text)
             return value;
@@ -467,8 +424,8 @@ std::string Named(VARIANT& found)
     } else if (found.vt == VT_DISPATCH && found.pdispVal) {
         IAccessible* object = nullptr;
         HWND own = nullptr;
-        if (SUCCEEDED(found.pdispVal->QueryInterface(
-                IID_IAccessible, reinterpret_cast<void**>(&object)))
+        if (SUCCEEDED(
+                found.pdispVal->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&object)))
             && object) {
             WindowFromAccessibleObject(object, &own);
             object->Release();
