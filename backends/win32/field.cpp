@@ -158,9 +158,12 @@ namespace {
             };
             take(first);
             // Only what comes next in the queue, so that nothing is put in before a message
-            // posted ahead of it.
+            // posted ahead of it. What other programs send meanwhile (a screen reader's
+            // questions) is answered while the characters are taken, as the loop would; the
+            // system's edit holds to the limit whatever that changed.
             MSG next;
-            while (PeekMessageW(&next, nullptr, 0, 0, PM_NOREMOVE | PM_QS_POSTMESSAGE)
+            while (PeekMessageW(
+                       &next, nullptr, 0, 0, PM_NOREMOVE | PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE)
                 && next.hwnd == m_handle && next.message == WM_CHAR && Printable(next.wParam)) {
                 PeekMessageW(&next, m_handle, WM_CHAR, WM_CHAR, PM_REMOVE | PM_QS_POSTMESSAGE);
                 take(static_cast<wchar_t>(next.wParam));

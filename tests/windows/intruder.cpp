@@ -32,6 +32,9 @@
 //                                        keyboard focus of the window's thread to move (a key
 //                                        pressed after "ready" answered)
 //       answer  ms=<time from ready> focus=<class of the window that has it>
+//   intruder.exe ping COUNT TITLE       COUNT WM_NULL sent to the window, one each 200 ms: how
+//                                        long each waits for its answer
+//       answer  ms=<time until answered>
 //   intruder.exe grows NAME SECONDS TITLE   prints "ready", then waits up to SECONDS for the
 //                                        field named NAME to change its length (a key typed
 //                                        after "ready" put in)
@@ -401,6 +404,24 @@ int Answer(HWND window, double seconds)
     return 0;
 }
 
+int Ping(HWND window, long count)
+{
+    for (long i = 0; i < count; ++i) {
+        LARGE_INTEGER frequency, start, end;
+        QueryPerformanceFrequency(&frequency);
+        QueryPerformanceCounter(&start);
+        DWORD_PTR reply = 0;
+        const bool answered
+            = SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &reply);
+        QueryPerformanceCounter(&end);
+        const double ms = 1e3 * static_cast<double>(end.QuadPart - start.QuadPart)
+            / static_cast<double>(frequency.QuadPart);
+        Print("answer\tms=" + (answered ? Number(ms) : std::string("none")));
+        Sleep(200);
+    }
+    return 0;
+}
+
 int Grows(HWND window, const std::wstring& name, double seconds)
 {
     const HWND field = FieldNamed(window, name);
@@ -526,7 +547,8 @@ int Arguments(HWND window)
 [[noreturn]] void Usage()
 {
     Print("usage: intruder.exe clicks COUNT | forge KIND | settext NAME LENGTH | chars NAME COUNT "
-          "| charcost NAME LENGTH COUNT [CODE [MESSAGE]] | answer SECONDS | grows NAME SECONDS | "
+          "| charcost NAME LENGTH COUNT [CODE [MESSAGE]] | answer SECONDS | ping COUNT | grows "
+          "NAME SECONDS | "
           "getobject COUNT | "
           "arguments  TITLE");
     std::exit(64);
@@ -566,6 +588,8 @@ int Run(int argc, wchar_t** argv)
             args.size() > 3 ? static_cast<WPARAM>(number(3)) : L'7');
     else if (mode == L"answer")
         status = Answer(window, std::wcstod(text(0).c_str(), nullptr));
+    else if (mode == L"ping")
+        status = Ping(window, number(0));
     else if (mode == L"grows")
         status = Grows(window, text(0), std::wcstod(text(1).c_str(), nullptr));
     else if (mode == L"getobject")
