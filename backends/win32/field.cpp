@@ -142,21 +142,18 @@ namespace {
         // its key has been handled), so typing reaches the limit as on every platform.
         void Typed(wchar_t first)
         {
-            auto room = static_cast<std::size_t>(Room(m_limit));
-            std::wstring kept;
-            const auto take = [&](wchar_t c) {
-                const bool orphan = IS_LOW_SURROGATE(c) && m_pairRefused;
-                m_pairRefused = false;
-                if (orphan)
-                    return; // the half of a pair whose other half found no room
-                if (room < (IS_HIGH_SURROGATE(c) ? 2u : 1u)) {
-                    m_pairRefused = IS_HIGH_SURROGATE(c);
-                    return;
-                }
-                kept.push_back(c);
-                --room;
-            };
-            take(first);
+            // One sent while characters are being taken goes in after them, as it came.
+            if (m_run) {
+                Take(*m_run, first);
+                return;
+            }
+            Run run { static_cast<std::size_t>(Room(m_limit)), {} };
+            m_run = &run;
+            struct Done {
+                Run*& taking;
+                ~Done() { taking = nullptr; }
+            } done { m_run };
+            Take(run, first);
             // Only what comes next in the queue, so that nothing is put in before a message
             // posted ahead of it. What other programs send meanwhile (a screen reader's
             // questions) is answered while the characters are taken, as the loop would; the
@@ -166,10 +163,30 @@ namespace {
                        &next, nullptr, 0, 0, PM_NOREMOVE | PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE)
                 && next.hwnd == m_handle && next.message == WM_CHAR && Printable(next.wParam)) {
                 PeekMessageW(&next, m_handle, WM_CHAR, WM_CHAR, PM_REMOVE | PM_QS_POSTMESSAGE);
-                take(static_cast<wchar_t>(next.wParam));
+                Take(run, static_cast<wchar_t>(next.wParam));
             }
-            if (!kept.empty())
-                System(EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(kept.c_str()));
+            m_run = nullptr;
+            if (!run.kept.empty())
+                System(EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(run.kept.c_str()));
+        }
+
+        // The characters taken together, and the room the field has left for them.
+        struct Run {
+            std::size_t room;
+            std::wstring kept;
+        };
+        void Take(Run& run, wchar_t c)
+        {
+            const bool orphan = IS_LOW_SURROGATE(c) && m_pairRefused;
+            m_pairRefused = false;
+            if (orphan)
+                return; // the half of a pair whose other half found no room
+            if (run.room < (IS_HIGH_SURROGATE(c) ? 2u : 1u)) {
+                m_pairRefused = IS_HIGH_SURROGATE(c);
+                return;
+            }
+            run.kept.push_back(c);
+            --run.room;
         }
 
         // The clipboard's text, at most as much as a full field could take.
@@ -210,6 +227,7 @@ namespace {
 
         bool m_quiet = false;
         bool m_pairRefused = false; // the last character was half of a pair with no room
+        Run* m_run = nullptr; // while characters are being taken together
         int m_limit = 0;
     };
 
