@@ -52,6 +52,8 @@ public:
     // message another program sends it, say) must not reach it then; the layer refuses what
     // reaches it through these calls.
     virtual bool Reachable() const = 0;
+    // The control's name in its window's definition, unique in its window (a page's element id).
+    virtual const std::string& Name() const = 0;
     // The control's place in its window's client area, whether it shows, its font, what shows
     // around it (its window's colour), and the control as a screen reader knows it.
     virtual const TRect& Bounds() const = 0;
@@ -68,6 +70,9 @@ protected:
 class Label : public virtual Control {
 public:
     virtual const std::string& Caption() const = 0;
+    // The window's heading (a page's heading element): a label in a bold font larger than its
+    // window's that carries no message.
+    virtual bool Heading() const = 0;
 
 protected:
     ~Label() = default;

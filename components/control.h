@@ -37,7 +37,7 @@ public:
     TControl(const TControl&) = delete;
     TControl& operator=(const TControl&) = delete;
 
-    const std::string& Name() const { return m_name; }
+    const std::string& Name() const override { return m_name; }
     TContainer* Parent() const { return m_parent; }
 
     int Left() const { return m_bounds.left; }

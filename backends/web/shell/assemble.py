@@ -6,8 +6,13 @@ styles, fonts and pictures from data: addresses, and nothing from anywhere else.
 
     assemble.py --out PAGE --fonts DIR --images DIR --title TITLE [--caption TEXT]
                 [--controls FILE] [--script FILE]... [--window-hidden] [--wasm] [--self]
-                [--fetch-data] [--emscripten-shell]
+                [--fetch-data] [--emscripten-shell] [--program JS --program-wasm WASM [--site]]
     assemble.py --seal PAGE [--wasm] [--self] [--fetch-data]
+
+--program and --program-wasm put an Emscripten program (its script and its .wasm) into the page:
+both inline, the .wasm as base64 compiled by the page itself (one file that plays from file://),
+or with --site beside the page under names that carry their content's hash (a folder for a web
+server, each file also gzipped): the page then loads them from its own origin.
 
 --emscripten-shell leaves Emscripten's {{{ SCRIPT }}} where the scripts go and the policy
 unsealed: the result is an emcc --shell-file, and `--seal` finishes emcc's output. --wasm lets
@@ -19,6 +24,7 @@ violation and decodes the address itself).
 """
 import argparse
 import base64
+import gzip
 import hashlib
 import html
 import json
@@ -66,12 +72,55 @@ def fill(text, values):
     return re.sub(r"(?<!\{)\{\{([a-z]+(?::[a-z0-9]+)?)\}\}(?!\})", one, text)
 
 
-def inline_script(path):
-    with open(path, encoding="utf-8") as f:
-        source = f.read()
+def inline_script(path, source=None):
+    if source is None:
+        with open(path, encoding="utf-8") as f:
+            source = f.read()
     if re.search(r"</script", source, re.I):
         sys.exit(f"assemble.py: {path} holds '</script', which would end its element early")
     return f"<script>{source}</script>"
+
+
+# The program's .wasm, compiled by the page from its own text: Emscripten takes it through
+# Module.instantiateWasm.
+INLINE_WASM = """var Module = { instantiateWasm: function(imports, done) {
+    const text = atob("%s"), bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; ++i)
+        bytes[i] = text.charCodeAt(i);
+    WebAssembly.instantiate(bytes, imports).then((r) => done(r.instance, r.module));
+    return {};
+} };"""
+
+
+def write_gzipped(path, data):
+    """The file and its gzip -9 copy beside it, stamped with no time, as a server sends it."""
+    with open(path, "wb") as f:
+        f.write(data)
+    with open(path + ".gz", "wb") as f:
+        f.write(gzip.compress(data, 9, mtime=0))
+
+
+def program_scripts(js_path, wasm_path, site_dir):
+    """The scripts that run the program: inline, or (site_dir) from files of its own beside the
+    page, named by their content."""
+    with open(js_path, encoding="utf-8") as f:
+        js = f.read()
+    with open(wasm_path, "rb") as f:
+        wasm = f.read()
+    if site_dir is None:
+        return (inline_script(wasm_path, INLINE_WASM % base64.b64encode(wasm).decode("ascii"))
+                + "\n" + inline_script(js_path, js))
+    wasm_name = os.path.basename(wasm_path)
+    stem = os.path.splitext(wasm_name)[0]
+    quoted = f'"{wasm_name}"'
+    if js.count(quoted) != 1:
+        sys.exit(f"assemble.py: {js_path} names {quoted} {js.count(quoted)} times, not once")
+    hashed_wasm = f"{stem}.{hashlib.sha256(wasm).hexdigest()[:12]}.wasm"
+    js = js.replace(quoted, f'"{hashed_wasm}"')
+    hashed_js = f"{stem}.{hashlib.sha256(js.encode()).hexdigest()[:12]}.js"
+    write_gzipped(os.path.join(site_dir, hashed_wasm), wasm)
+    write_gzipped(os.path.join(site_dir, hashed_js), js.encode())
+    return f'<script src="{hashed_js}"></script>'
 
 
 def policy(page, wasm, self_origin, fetch_data=False):
@@ -118,6 +167,9 @@ def assemble(args):
     glyphs = {kind: pictures[kind] for kind in ("ok", "retry", "close") if kind in pictures}
     scripts = (EMSCRIPTEN_SLOT if args.emscripten_shell else
                "\n".join(inline_script(path) for path in args.script))
+    if args.program:
+        site_dir = os.path.dirname(os.path.abspath(args.out)) if args.site else None
+        scripts += "\n" + program_scripts(args.program, args.program_wasm, site_dir)
     # What the page's script knows of the faces: each family's CSS size and its line.
     lines = {face["family"]: face["line"] for face in read_faces(args.fonts)}
     values.update({
@@ -148,7 +200,12 @@ def main():
     parser.add_argument("--self", dest="self_origin", action="store_true")
     parser.add_argument("--fetch-data", action="store_true")
     parser.add_argument("--emscripten-shell", action="store_true")
+    parser.add_argument("--program")
+    parser.add_argument("--program-wasm")
+    parser.add_argument("--site", action="store_true")
     args = parser.parse_args()
+    if args.site:
+        args.self_origin = True
     if args.seal:
         with open(args.seal, encoding="utf-8") as f:
             page = seal(f.read(), args.wasm, args.self_origin, args.fetch_data)
@@ -157,6 +214,9 @@ def main():
         if not (args.out and args.fonts and args.images):
             parser.error("--out, --fonts and --images are needed")
         page, out = assemble(args), args.out
+    if args.site:
+        write_gzipped(out, page.encode("utf-8"))
+        return
     with open(out + ".tmp", "w", encoding="utf-8") as f:
         f.write(page)
     os.replace(out + ".tmp", out)
