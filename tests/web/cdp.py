@@ -16,6 +16,7 @@ when running as root (Chromium refuses to start as root otherwise).
 """
 
 import base64
+import hashlib
 import itertools
 import json
 import os
@@ -29,8 +30,9 @@ import zlib
 
 import websocket
 
-AXE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "node_modules", "axe-core",
-                   "axe.min.js")
+# axe-core, kept with the sources (axe/README.md): the release and its hash.
+AXE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "axe", "axe.min.js")
+AXE_SHA256 = "29348999450cdf2849a8e70b7912fc2da85a849da39c0d0d5394f51d4a9ed95c"
 
 # Without these, Chromium reaches out to the network at start and on its own schedule.
 QUIET_FLAGS = ["--disable-gpu", "--disable-quic", "--no-first-run",
@@ -406,9 +408,11 @@ class Page:
 
     def axe(self, timeout=60):
         """axe-core's violations on the page now: a list of {id, impact, nodes}."""
-        with open(AXE, encoding="utf-8") as f:
+        with open(AXE, "rb") as f:
             source = f.read()
-        self.evaluate(source + "\n;0", timeout=timeout)
+        if hashlib.sha256(source).hexdigest() != AXE_SHA256:
+            raise ProtocolError(f"{AXE} is not axe-core's release named in axe/README.md")
+        self.evaluate(source.decode("utf-8") + "\n;0", timeout=timeout)
         result = self.evaluate("axe.run(document, {resultTypes: ['violations']})"
                                ".then(r => r.violations.map(v => ({id: v.id, impact: v.impact,"
                                " help: v.help, nodes: v.nodes.map(n => n.target.join(' '))})))",

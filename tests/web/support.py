@@ -75,11 +75,8 @@ class BrowserTest(unittest.TestCase):
         return page
 
     def assert_no_violations(self, page, state=""):
-        """axe-core finds nothing on the page now; skipped (and said so) where npm could not
-        install axe-core, while the rest of the test goes on."""
+        """axe-core finds nothing on the page now."""
         with self.subTest(axe=state):
-            if not os.path.exists(cdp.AXE):
-                self.skipTest("axe-core is not installed (scripts/setup-web: npm ci)")
             self.assertEqual(page.axe(), [])
 
     def copy_page(self, name, source=None):
