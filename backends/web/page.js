@@ -243,7 +243,8 @@ mergeInto(LibraryManager.library, {
             return;
         }
         const controls = [...Shell.client.children];
-        controls.sort((a, b) => (a.offsetTop - b.offsetTop) || (a.offsetLeft - b.offsetLeft));
+        const at = (el) => [parseInt(el.style.top) || 0, parseInt(el.style.left) || 0];
+        controls.sort((a, b) => (at(a)[0] - at(b)[0]) || (at(a)[1] - at(b)[1]));
         Shell.client.append(...controls);
         Shell.show();
     },

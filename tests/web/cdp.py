@@ -189,6 +189,13 @@ class Browser:
             if "method" in message:
                 self._events.append(message)
 
+    def fire(self, method, session=None, **params):
+        """Sends a command and does not wait for its answer (which is then dropped)."""
+        message = {"id": next(self._ids), "method": method, "params": params}
+        if session:
+            message["sessionId"] = session
+        self._ws.send(json.dumps(message))
+
     def wait_event(self, method, session=None, timeout=None, predicate=None):
         """The first event of that name (from that session) not yet waited for."""
         deadline = Deadline(timeout or self.timeout)
@@ -242,7 +249,11 @@ class Page:
         return self.browser.wait_event(method, self.session, timeout, predicate)
 
     def close(self):
-        self.browser.send("Target.closeTarget", targetId=self.target)
+        """Closes the tab, unless the page closed it already, and forgets its context."""
+        try:
+            self.browser.send("Target.closeTarget", targetId=self.target)
+        except ProtocolError:
+            pass
         self.browser.send("Target.disposeBrowserContext", browserContextId=self.context)
 
     def viewport(self, width, height, scale=1, mobile=False, touch=False):
@@ -264,6 +275,12 @@ class Page:
 
     def slow_cpu(self, rate):
         self.send("Emulation.setCPUThrottlingRate", rate=rate)
+
+    def allow_clipboard(self):
+        """The page may read and write the clipboard (navigator.clipboard), as a player's
+        Ctrl+C and Ctrl+V do."""
+        self.browser.send("Browser.grantPermissions", browserContextId=self.context,
+                          permissions=["clipboardReadWrite", "clipboardSanitizedWrite"])
 
     # Loading and reading.
 
@@ -316,9 +333,11 @@ class Page:
 
     # Trusted input.
 
-    def key(self, name, modifiers=(), text=None):
+    def key(self, name, modifiers=(), text=None, answered=True):
         """Presses and releases a key: a name of _KEYS, or one character (a letter with its
-        key code, so that Alt+letter works as a press of that letter's key)."""
+        key code, so that Alt+letter works as a press of that letter's key). answered=False
+        sends the press without waiting for its answer, which never comes for a key that
+        closes the page."""
         bits = sum(_MODIFIERS[m] for m in modifiers)
         if name in _KEYS:
             code, dom_code, key_text = _KEYS[name]
@@ -340,6 +359,10 @@ class Page:
             key_text = ""  # a chord types nothing
         common = dict(modifiers=bits, windowsVirtualKeyCode=code, nativeVirtualKeyCode=code,
                       code=dom_code, key=key)
+        if not answered:
+            self.browser.fire("Input.dispatchKeyEvent", session=self.session, type="rawKeyDown",
+                              **common)
+            return
         if key_text:
             self.send("Input.dispatchKeyEvent", type="keyDown", text=key_text,
                       unmodifiedText=key_text, **common)
