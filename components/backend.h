@@ -343,8 +343,9 @@ public:
     // Runs `work` once from the event loop, also a box's, `seconds` from now (0: after the
     // current event); `work` may destroy its own timer.
     virtual std::unique_ptr<Timer> StartTimer(double seconds, std::function<void()> work) = 0;
-    // Optional: the steady clock the timers follow. Default: the standard library's.
-    virtual std::chrono::steady_clock::time_point Now() { return std::chrono::steady_clock::now(); }
+    // Required: the steady clock the timers follow (a desktop's is the standard library's; a
+    // page's is its own, which spares the page the standard one's failure path).
+    virtual std::chrono::steady_clock::time_point Now() = 0;
 
     // Screen readers. A platform whose system asks the program itself (MSAA, a page's DOM)
     // returns its sink here: the layer reports every change to it from the start on.

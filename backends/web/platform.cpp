@@ -7,7 +7,6 @@
 //   [ ] Window::Painted       no accessibility module to look for
 //   [ ] Box::Shown            the box is the page's own <dialog>, which the page exposes itself
 //   [x] WindowPeer::SetTaskbarName  the page's title
-//   [ ] Platform::Now         the standard steady clock
 //   [x] BuiltInAccessibility  the page's DOM is what a screen reader reads; the sink only tells
 //                             each event's news, in a live region
 //   [ ] AccessibilityBusAddress, WatchAccessibilityBus, StartAccessibility, StopAccessibility
@@ -17,6 +16,8 @@
 // dismissal later. The page shows one window, the program's main form.
 #include "backends/web/dom.h"
 #include "backends/web/window.h"
+
+#include <emscripten.h>
 
 #include <algorithm>
 #include <memory>
@@ -164,6 +165,13 @@ namespace {
             double seconds, std::function<void()> work) override
         {
             return std::make_unique<PageTimer>(seconds, std::move(work));
+        }
+        std::chrono::steady_clock::time_point Now() override
+        {
+            using Milliseconds = std::chrono::duration<double, std::milli>;
+            return std::chrono::steady_clock::time_point(
+                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                    Milliseconds(emscripten_get_now())));
         }
 
         accessibility::Sink* BuiltInAccessibility() override { return &m_announcer; }
