@@ -14,6 +14,11 @@ set(QUILLARK_WEB_EXCEPTIONS -fwasm-exceptions CACHE STRING
     "How exceptions are compiled: -fwasm-exceptions (native, smaller) or -fexceptions (in JavaScript)")
 add_compile_options(-Oz ${QUILLARK_WEB_EXCEPTIONS})
 add_link_options(-Oz ${QUILLARK_WEB_EXCEPTIONS})
+# Small, too: the program asks no object its type (no dynamic_cast, no typeid), so it carries no
+# type names or type tables but those of the exceptions it throws; and the linker sees the whole
+# program at once, so that what no path reaches goes.
+add_compile_options(-fno-rtti -flto)
+add_link_options(-fno-rtti -flto)
 
 # Mends of Debian's Emscripten 3.1.6 (../shared/notes/web.md):
 # - its JavaScript optimizer (run from -O1 on, at every link) finds acorn only on this path;

@@ -164,7 +164,6 @@ const Shell = (() => {
     const shell = {
         ready, font, lineHeight, textWidth, ascent, fit, show, end, showBox,
         window: windowElement, client, caption: byId("window-caption"),
-        glyphs: JSON.parse(document.documentElement.dataset.glyphs || "{}"),
         onclose: null, // set by the program: what the close box does
     };
     return shell;
