@@ -15,7 +15,7 @@ namespace {
         {
         }
 
-        void Repaint() override
+        void Paint() override
         {
             const backend::ButtonFace face = m_button.Face(m_pushed, HasFocus());
             int f[25] = { face.defaultFrame, face.pushed };
@@ -56,11 +56,11 @@ namespace {
                 return 0;
             case kPushed:
                 m_pushed = a != 0;
-                Repaint();
+                Paint();
                 return 0;
             case kFocusIn:
             case kFocusOut:
-                Repaint(); // the focus frame
+                Paint(); // the focus frame
                 break;
             default:
                 break;

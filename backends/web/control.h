@@ -32,7 +32,13 @@ public:
     void SetVisible(bool visible) override { qk_visible(Id(), visible); }
     void TakeFocus() override { qk_focus(Id()); }
     bool HasFocus() const override { return qk_has_focus(Id()); }
-    void Repaint() override { }
+    // Drawn once the window shows, and from then on as the control changes: what a window
+    // defined property by property looks like in between nobody sees.
+    void Repaint() final
+    {
+        if (m_window.Shown())
+            Paint();
+    }
 
     int Handle(Event event, int a, int b) override
     {
@@ -54,6 +60,7 @@ public:
     backend::Control& Owner() const { return m_owner; }
 
 protected:
+    virtual void Paint() { }
     void ApplyFont(const TFont& font)
     {
         qk_font(Id(), font.Name.data(), static_cast<int>(font.Name.size()), font.Height, font.Bold,

@@ -14,7 +14,7 @@ namespace {
         {
         }
 
-        void Repaint() override
+        void Paint() override
         {
             SetText(Id(), m_label.Caption());
             ApplyFont(m_label.Font());

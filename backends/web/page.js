@@ -234,7 +234,8 @@ mergeInto(LibraryManager.library, {
         style.width = width + "px";
         style.height = height + "px";
         style.backgroundColor = "#" + (0x1000000 + rgb).toString(16).slice(1);
-        Shell.fit();
+        if (!Shell.window.hidden)
+            Shell.fit();
     },
     // Shown: the controls in the order a reader meets them on the window, row by row.
     qk_window_show: function(id, shown) {

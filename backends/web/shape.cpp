@@ -13,7 +13,7 @@ namespace {
         {
         }
 
-        void Repaint() override
+        void Paint() override
         {
             const backend::ShapeFace face = m_shape.Face();
             const TRect& r = face.outline;

@@ -4,3 +4,5 @@ Module["preRun"] = [function() {
     addRunDependency("fonts");
     Shell.ready.then(function() { removeRunDependency("fonts"); });
 }];
+// The page goes on once main has returned: nothing is thrown to end it.
+Module["quit"] = function() {};

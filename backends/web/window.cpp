@@ -53,6 +53,7 @@ void FormWindow::SetSizeable(bool, int, int) { }
 
 void FormWindow::Show()
 {
+    m_shown = true;
     for (const Placed& placed : m_controls)
         placed.peer->Repaint();
     NameFields();

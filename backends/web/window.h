@@ -18,6 +18,8 @@ public:
     ~FormWindow() override;
 
     backend::Window& Owner() const { return m_owner; }
+    // Shown at least once: its controls are drawn.
+    bool Shown() const { return m_shown; }
     // The controls' elements, as they are made and go.
     void Added(backend::ControlPeer& peer, backend::Control& owner, ElementKind kind, int id);
     void Removed(backend::ControlPeer& peer);
@@ -55,6 +57,7 @@ private:
     backend::Window& m_owner;
     std::vector<Placed> m_controls; // in the order they were made
     int m_width = 0, m_height = 0;
+    bool m_shown = false;
     TColor m_color = clBtnFace;
 };
 

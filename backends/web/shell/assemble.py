@@ -122,8 +122,8 @@ def write_with_copy(path, data):
 
 
 def program_scripts(js_path, wasm_path, site_dir, minify):
-    """The scripts that run the program: inline, or (site_dir) from files of its own beside the
-    page, named by their content."""
+    """The scripts that run the program, inline or (site_dir) from files of its own beside the
+    page, named by their content; and the .wasm's file name for the page to fetch early."""
     with open(js_path, encoding="utf-8") as f:
         js = f.read()
     with open(wasm_path, "rb") as f:
@@ -133,7 +133,7 @@ def program_scripts(js_path, wasm_path, site_dir, minify):
         js = minified_script(js, js_path)
         loader = minified_script(loader, "the .wasm's loader")
     if site_dir is None:
-        return inline_script(wasm_path, loader) + "\n" + inline_script(js_path, js)
+        return inline_script(wasm_path, loader) + "\n" + inline_script(js_path, js), None
     wasm_name = os.path.basename(wasm_path)
     stem = os.path.splitext(wasm_name)[0]
     quoted = f'"{wasm_name}"'
@@ -144,7 +144,7 @@ def program_scripts(js_path, wasm_path, site_dir, minify):
     hashed_js = f"{stem}.{hashlib.sha256(js.encode()).hexdigest()[:12]}.js"
     write_with_copy(os.path.join(site_dir, hashed_wasm), wasm)
     write_with_copy(os.path.join(site_dir, hashed_js), js.encode())
-    return f'<script src="{hashed_js}"></script>'
+    return f'<script src="{hashed_js}"></script>', hashed_wasm
 
 
 def policy(page, wasm, self_origin):
@@ -192,9 +192,15 @@ def assemble(args):
             source = f.read()
         scripts.append(inline_script(path, minified_script(source, path) if args.minify
                                      else source))
+    preload = ""
     if args.program:
         site_dir = os.path.dirname(os.path.abspath(args.out)) if args.site else None
-        scripts.append(program_scripts(args.program, args.program_wasm, site_dir, args.minify))
+        program, wasm_file = program_scripts(args.program, args.program_wasm, site_dir,
+                                             args.minify)
+        scripts.append(program)
+        if wasm_file:
+            # Fetched while the page and its script still load, as the script will ask.
+            preload = f'<link rel="preload" href="{wasm_file}" as="fetch" crossorigin>'
     if args.minify:
         style = minified_style(style)
         shell = minified_script(shell, "shell.js")
@@ -206,6 +212,7 @@ def assemble(args):
         "faces": html.escape(json.dumps(lines, separators=(",", ":"))),
         "csp": CSP_SLOT, "style": style, "shell": shell, "controls": controls,
         "hidden": " hidden" if args.window_hidden else "", "scripts": "\n".join(scripts),
+        "preload": preload,
     })
     return seal(fill(template, values), args.wasm, args.site)
 

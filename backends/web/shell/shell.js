@@ -29,33 +29,47 @@ const Shell = (() => {
     function lineHeight(name, height) {
         return (name === classic && lines[`${classic} ${height}`]) || Math.ceil(height * 1.117);
     }
+    // Widths measured once: a window lays out the same few texts again and again.
     const measurer = document.createElement("canvas").getContext("2d");
-    function textWidth(cssFont, text) {
-        measurer.font = cssFont;
-        return Math.round(measurer.measureText(text).width);
+    const measured = new Map();
+    let measuring = "";
+    function measure(cssFont, text) {
+        const key = cssFont + "\n" + text;
+        let metrics = measured.get(key);
+        if (!metrics) {
+            if (measuring !== cssFont)
+                measurer.font = measuring = cssFont;
+            metrics = measurer.measureText(text);
+            if (measured.size > 1000)
+                measured.clear();
+            measured.set(key, metrics);
+        }
+        return metrics;
     }
+    const textWidth = (cssFont, text) => Math.round(measure(cssFont, text).width);
     // How far the font's baseline lies below the top of its line.
-    function ascent(cssFont) {
-        measurer.font = cssFont;
-        return measurer.measureText("").fontBoundingBoxAscent;
-    }
+    const ascent = (cssFont) => measure(cssFont, "").fontBoundingBoxAscent;
 
     // Narrower or lower than the window: the window scaled down to fit, never up.
+    // The window's frame round its client area: its 4-pixel border, the title bar and the line
+    // under it (shell.css).
+    const frameWidth = 8, frameHeight = 27;
     function fit() {
-        const style = document.documentElement.style;
-        style.setProperty("--zoom", "1");
-        style.setProperty("--left", "0px");
-        const width = windowElement.offsetWidth, height = windowElement.offsetHeight;
+        // Measured from the styles, not the layout, so that the first layout is the only one.
+        const style = getComputedStyle(client);
+        const width = parseFloat(style.width) + frameWidth;
+        const height = parseFloat(style.height) + frameHeight;
         if (!width || !height)
             return;
         // The layout viewport: a phone's visual one widens to take in what does not fit yet.
         const screen = document.documentElement;
         const room = Math.min((screen.clientWidth - 16) / width, (screen.clientHeight - 16) / height);
         const zoom = Math.max(0.25, Math.min(1, room));
-        style.setProperty("--zoom", String(zoom));
         // Centred on a whole CSS pixel: a window at half a pixel would blur every edge.
         const left = Math.max(0, Math.floor((screen.clientWidth - 16 - width * zoom) / 2));
-        style.setProperty("--left", `${left / zoom}px`);
+        const root = document.documentElement.style;
+        root.setProperty("--zoom", String(zoom));
+        root.setProperty("--left", `${left / zoom}px`);
     }
     addEventListener("resize", fit);
 
