@@ -218,6 +218,17 @@ class ErrorBox(Page):
                          "2147483647; press Play again to start a new round.")
         self.assertEqual(page.evaluate("document.querySelectorAll('dialog[open]').length"), 1)
 
+    def test_on_a_phone_the_box_stands_whole_in_the_middle_at_its_designed_size(self):
+        page = self.game(width=360, height=640, scale=2, mobile=True, touch=True)
+        page.type("abc")
+        page.key("Enter")
+        page.wait_for(BOX_OPEN)
+        x, y, w, h = rect(page, "#error-box")
+        self.assertTrue(0 <= x and x + w <= 360 and 0 <= y and y + h <= 640, (x, y, w, h))
+        self.assertLessEqual(abs(x + w / 2 - 180), 1)
+        self.assertLessEqual(abs(y + h / 2 - 320), 12)  # the client area is centred
+        self.assertEqual(rect(page, "#error-ok")[2:], (75, 23))
+
     def test_the_keyboard_goes_back_to_the_control_that_had_it(self):
         page = self.game()
         click_on(page, "#BitBtn1")  # an empty guess, from the button
