@@ -77,7 +77,9 @@ class Deadline:
 class Browser:
     """Chromium, started headless with a profile of its own, ended on close."""
 
-    def __init__(self, timeout=30, extra_flags=(), headless=True):
+    def __init__(self, timeout=30, extra_flags=(), headless=True, app=False):
+        """app: the first tab is a window of its own with no browser controls around the page
+        (Chromium's --app), as a screen reader should meet the page."""
         self.timeout = timeout
         self._profile = tempfile.mkdtemp(prefix="quillark-chromium-")
         flags = [chromium_path(), "--remote-debugging-port=0", f"--user-data-dir={self._profile}",
@@ -86,7 +88,7 @@ class Browser:
             flags.append("--headless")
         if hasattr(os, "geteuid") and os.geteuid() == 0:
             flags.append("--no-sandbox")
-        flags.append("about:blank")
+        flags.append("--app=about:blank" if app else "about:blank")
         self._log = open(os.path.join(self._profile, "chromium.log"), "wb")
         self._process = subprocess.Popen(flags, stdout=self._log, stderr=subprocess.STDOUT,
                                          stdin=subprocess.DEVNULL, start_new_session=True)
@@ -211,6 +213,18 @@ class Browser:
     def drop_events(self, session=None):
         self._events = [e for e in self._events if session and e.get("sessionId") != session]
 
+    def first_page(self):
+        """The tab the browser opened at start, in its own window (a screen reader follows the
+        window that has the keyboard, and a browser's second window is another one)."""
+        targets = self.send("Target.getTargets")["targetInfos"]
+        target = next(t for t in targets if t["type"] == "page")
+        session = self.send("Target.attachToTarget", targetId=target["targetId"],
+                            flatten=True)["sessionId"]
+        page = Page(self, session, target["targetId"], None)
+        page.send("Page.enable")
+        page.send("Runtime.enable")
+        return page
+
     def new_page(self, width=800, height=600, scale=1, mobile=False, touch=False):
         """A tab in a fresh browser context (no cookies, cache or storage shared with any
         other), its viewport width × height CSS pixels at that device pixel ratio."""
@@ -254,7 +268,8 @@ class Page:
             self.browser.send("Target.closeTarget", targetId=self.target)
         except ProtocolError:
             pass
-        self.browser.send("Target.disposeBrowserContext", browserContextId=self.context)
+        if self.context:
+            self.browser.send("Target.disposeBrowserContext", browserContextId=self.context)
 
     def viewport(self, width, height, scale=1, mobile=False, touch=False):
         self.width, self.height, self.scale = width, height, scale

@@ -145,6 +145,10 @@ const Shell = (() => {
         client.style.height = `${layout.frame.height}px`;
         dismissed = ondismissed || null;
         if (!box.open) {
+            // The page behind goes inert, out of a screen reader's reach, and comes back when
+            // the box goes: its last news would then be heard again.
+            for (const news of document.querySelectorAll(".news"))
+                news.textContent = "";
             returnFocus = document.activeElement !== document.body ? document.activeElement : null;
             box.showModal();
         }
