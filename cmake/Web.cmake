@@ -12,8 +12,9 @@ endif()
 # then escape every handler instead of reaching the error box.
 set(QUILLARK_WEB_EXCEPTIONS -fwasm-exceptions CACHE STRING
     "How exceptions are compiled: -fwasm-exceptions (native, smaller) or -fexceptions (in JavaScript)")
-add_compile_options(-Oz ${QUILLARK_WEB_EXCEPTIONS})
-add_link_options(-Oz ${QUILLARK_WEB_EXCEPTIONS})
+set(QUILLARK_WEB_OPTIMIZE -Oz CACHE STRING "How the WebAssembly is optimised: -Oz (smallest), -Os, -O2")
+add_compile_options(${QUILLARK_WEB_OPTIMIZE} ${QUILLARK_WEB_EXCEPTIONS})
+add_link_options(${QUILLARK_WEB_OPTIMIZE} ${QUILLARK_WEB_EXCEPTIONS})
 # Small, too: the program asks no object its type (no dynamic_cast, no typeid), so it carries no
 # type names or type tables but those of the exceptions it throws; and the linker sees the whole
 # program at once, so that what no path reaches goes.

@@ -10,11 +10,20 @@
 mergeInto(LibraryManager.library, {
     $QK: "{ els: [], scratch: new Uint8Array(0), encoder: new TextEncoder(), " +
         "decoder: new TextDecoder(), replacing: false }",
-    $QK__deps: ["$QKText", "$QKSend"],
+    $QK__deps: ["$QKText", "$QKSend", "$QKPlace"],
 
     // The bytes at an address as text.
     $QKText: function(address, length) {
         return QK.decoder.decode(HEAPU8.subarray(address, address + length));
+    },
+    // An element's place in CSS pixels. Lengths go to the style as numbers (CSS Typed OM): made
+    // into text, each would stay in the page's cache of numbers' texts, which then grows.
+    $QKPlace: function(el, left, top, width, height) {
+        const style = el.attributeStyleMap;
+        style.set("left", CSS.px(left));
+        style.set("top", CSS.px(top));
+        style.set("width", CSS.px(width));
+        style.set("height", CSS.px(height));
     },
     // Reports an event to the backend's target `id`; true when the backend used it.
     $QKSend: function(id, kind, a, b) {
@@ -79,11 +88,7 @@ mergeInto(LibraryManager.library, {
     },
     qk_bounds__deps: ["$QK"],
     qk_bounds: function(id, left, top, width, height) {
-        const style = QK.els[id].style;
-        style.left = left + "px";
-        style.top = top + "px";
-        style.width = width + "px";
-        style.height = height + "px";
+        QKPlace(QK.els[id], left, top, width, height);
     },
     qk_visible__deps: ["$QK"],
     qk_visible: function(id, visible) {
@@ -124,9 +129,9 @@ mergeInto(LibraryManager.library, {
     },
     qk_font__deps: ["$QK"],
     qk_font: function(id, name, nameLength, height, bold, rgb) {
-        const style = QK.els[id].style, family = QKText(name, nameLength);
+        const el = QK.els[id], style = el.style, family = QKText(name, nameLength);
         style.font = Shell.font(family, height, bold);
-        style.lineHeight = Shell.lineHeight(family, height) + "px";
+        el.attributeStyleMap.set("line-height", CSS.px(Shell.lineHeight(family, height)));
         style.color = "#" + (0x1000000 + rgb).toString(16).slice(1);
     },
 
@@ -231,8 +236,8 @@ mergeInto(LibraryManager.library, {
     qk_window_client__deps: ["$QK"],
     qk_window_client: function(id, width, height, rgb) {
         const style = Shell.client.style;
-        style.width = width + "px";
-        style.height = height + "px";
+        Shell.client.attributeStyleMap.set("width", CSS.px(width));
+        Shell.client.attributeStyleMap.set("height", CSS.px(height));
         style.backgroundColor = "#" + (0x1000000 + rgb).toString(16).slice(1);
         if (!Shell.window.hidden)
             Shell.fit();
@@ -329,11 +334,8 @@ mergeInto(LibraryManager.library, {
     },
     qk_shape__deps: ["$QK"],
     qk_shape: function(id, rgb, circle, left, top, width, height) {
-        const style = QK.els[id].firstChild.style;
-        style.left = left + "px";
-        style.top = top + "px";
-        style.width = width + "px";
-        style.height = height + "px";
+        const fill = QK.els[id].firstChild, style = fill.style;
+        QKPlace(fill, left, top, width, height);
         style.backgroundColor = "#" + (0x1000000 + rgb).toString(16).slice(1);
         style.borderRadius = circle ? "50%" : "0";
     },
@@ -343,12 +345,7 @@ mergeInto(LibraryManager.library, {
     qk_button: function(id, face, name, nameLength, address, length) {
         const el = QK.els[id], f = HEAP32.subarray(face >> 2, (face >> 2) + 25);
         const [bevel, glyph, caption, underline, focus] = el.children;
-        const place = (part, at) => {
-            part.style.left = f[at] + "px";
-            part.style.top = f[at + 1] + "px";
-            part.style.width = f[at + 2] + "px";
-            part.style.height = f[at + 3] + "px";
-        };
+        const place = (part, at) => QKPlace(part, f[at], f[at + 1], f[at + 2], f[at + 3]);
         el.classList.toggle("default", f[0] !== 0);
         bevel.classList.toggle("pushed", f[1] !== 0);
         place(bevel, 2);
@@ -357,15 +354,15 @@ mergeInto(LibraryManager.library, {
         caption.textContent = QKText(address, length);
         const family = QKText(name, nameLength);
         caption.style.font = Shell.font(family, f[22], f[23]);
-        caption.style.lineHeight = f[13] + "px";
+        caption.attributeStyleMap.set("line-height", CSS.px(f[13]));
         caption.style.color = "#" + (0x1000000 + f[24]).toString(16).slice(1);
         underline.hidden = !f[14];
         if (f[14]) {
             // Under the letter, one pixel below the baseline, as the desktop draws it.
             const below = Math.round(Shell.ascent(caption.style.font)) + 1;
-            underline.style.left = f[15] + "px";
-            underline.style.top = f[11] + below + "px";
-            underline.style.width = f[16] - f[15] + 1 + "px";
+            underline.attributeStyleMap.set("left", CSS.px(f[15]));
+            underline.attributeStyleMap.set("top", CSS.px(f[11] + below));
+            underline.attributeStyleMap.set("width", CSS.px(f[16] - f[15] + 1));
             underline.style.backgroundColor = caption.style.color;
         }
         focus.hidden = !f[17];
