@@ -17,10 +17,22 @@ const Shell = (() => {
     // as on the desktop. The first family of a size that the page lacks is never matched.
     const classic = "MS Sans Serif";
     function font(name, height, bold) {
-        const weight = bold ? 700 : 400;
-        const families = name === classic ? [`"${classic} ${height}"`] : [`"${name}"`];
+        const size = decimal(height);
+        const families = name === classic ? [`"${classic} ${size}"`] : [`"${name}"`];
         families.push('"Liberation Sans"', "Arial", "Helvetica", "sans-serif");
-        return `${weight} ${height}px ${families.join(", ")}`;
+        return `${bold ? "700" : "400"} ${size}px ${families.join(", ")}`;
+    }
+    // A whole number's decimal text, made digit by digit. The script engine keeps the texts of
+    // the numbers it made into text in a small cache, which it makes 64 KB once two of them fall
+    // into one place: a page that makes a few into text, beside the numbers its WebAssembly's
+    // function names are made of, takes that at random. This page makes none.
+    function decimal(number) {
+        let text = "";
+        do {
+            text = String.fromCharCode(48 + (number % 10)) + text;
+            number = Math.floor(number / 10);
+        } while (number > 0);
+        return text;
     }
     // A line's height in that font: the classic strike's cell where the page has the face
     // (data-faces: each family's line), else the fallback's ascent plus descent (Liberation
@@ -67,9 +79,9 @@ const Shell = (() => {
         const zoom = Math.max(0.25, Math.min(1, room));
         // Centred on a whole CSS pixel: a window at half a pixel would blur every edge.
         const left = Math.max(0, Math.floor((screen.clientWidth - 16 - width * zoom) / 2));
-        const root = document.documentElement.style;
-        root.setProperty("--zoom", String(zoom));
-        root.setProperty("--left", `${left / zoom}px`);
+        // Lengths as numbers (CSS Typed OM), not text: see decimal() below.
+        windowElement.style.zoom = zoom === 1 ? "1" : String(zoom);
+        windowElement.attributeStyleMap.set("margin-left", CSS.px(left / zoom));
     }
     addEventListener("resize", fit);
 
@@ -122,10 +134,8 @@ const Shell = (() => {
     // ondismissed runs as it is dismissed. Shown again while up, it shows the new layout.
     function showBox(layout, ondismissed) {
         const place = (el, r) => {
-            el.style.left = `${r.left}px`;
-            el.style.top = `${r.top}px`;
-            el.style.width = `${r.width}px`;
-            el.style.height = `${r.height}px`;
+            for (const side of ["left", "top", "width", "height"])
+                el.attributeStyleMap.set(side, CSS.px(r[side]));
         };
         byId("error-caption").textContent = layout.caption;
         const message = byId("error-message");
@@ -135,14 +145,14 @@ const Shell = (() => {
             return el;
         }));
         message.style.font = layout.font;
-        message.style.lineHeight = `${layout.lineHeight}px`;
+        message.attributeStyleMap.set("line-height", CSS.px(layout.lineHeight));
         place(message, layout.text);
         place(byId("error-icon"), layout.icon);
         place(ok, layout.ok);
         ok.style.font = layout.font;
         const client = box.querySelector(".client");
-        client.style.width = `${layout.frame.width}px`;
-        client.style.height = `${layout.frame.height}px`;
+        client.attributeStyleMap.set("width", CSS.px(layout.frame.width));
+        client.attributeStyleMap.set("height", CSS.px(layout.frame.height));
         dismissed = ondismissed || null;
         if (!box.open) {
             // The page behind goes inert, out of a screen reader's reach, and comes back when
@@ -154,8 +164,9 @@ const Shell = (() => {
         }
         // The frame round the client area, kept on the page.
         const frame = client.getBoundingClientRect(), outer = box.getBoundingClientRect();
-        box.style.left = `${Math.max(0, layout.frame.left - (frame.left - outer.left))}px`;
-        box.style.top = `${Math.max(0, layout.frame.top - (frame.top - outer.top))}px`;
+        const left = Math.max(0, layout.frame.left - (frame.left - outer.left));
+        box.attributeStyleMap.set("left", CSS.px(left));
+        box.attributeStyleMap.set("top", CSS.px(Math.max(0, layout.frame.top - (frame.top - outer.top))));
         ok.focus();
     }
 
