@@ -67,8 +67,9 @@ const Shell = (() => {
     // under it (shell.css).
     const frameWidth = 8, frameHeight = 27;
     function fit() {
-        // Measured from the styles, not the layout, so that the first layout is the only one.
-        const style = getComputedStyle(client);
+        // Measured from the size the program gave the client area (else from the styles), not
+        // from the layout, so that the first layout is the only one.
+        const style = client.style.width ? client.style : getComputedStyle(client);
         const width = parseFloat(style.width) + frameWidth;
         const height = parseFloat(style.height) + frameHeight;
         if (!width || !height)
