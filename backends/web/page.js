@@ -220,11 +220,16 @@ mergeInto(LibraryManager.library, {
         // Fields take no dropped text, as on the desktop.
         for (const kind of ["dragover", "drop"])
             win.addEventListener(kind, (event) => event.preventDefault());
-        // The keyboard stays where it is when the mouse goes down on what is no control.
+        // The keyboard stays where it is when the mouse goes down on what is no control; a
+        // window that had lost it (to the page around it) takes it back, as a window clicked on
+        // a desktop is activated.
         win.addEventListener("mousedown", (event) => {
             const el = target(event);
-            if (!el || !(el instanceof HTMLInputElement || el.localName === "button"))
-                event.preventDefault();
+            if (el && (el instanceof HTMLInputElement || el.localName === "button"))
+                return;
+            event.preventDefault();
+            if (!win.contains(document.activeElement))
+                QKSend(id, 8);
         });
         Shell.onclose = () => QKSend(id, 7);
         // The page got the keyboard back (from another program, the browser's own controls).

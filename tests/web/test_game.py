@@ -181,6 +181,17 @@ class Keyboard(Page):
         self.browser.wait_event("Target.detachedFromTarget", timeout=10,
                                 predicate=lambda p: p.get("sessionId") == page.session)
 
+    def test_a_click_on_the_window_gives_it_the_keyboard_back_in_its_active_control(self):
+        page = self.game()
+        page.key("Tab")  # to OK
+        page.click(2, 2)  # the page round the window
+        self.assertNotIn(focused(page), ("BitBtn1", "guess"))
+        x, y, w, h = rect(page, "#client")
+        page.click(x + 4, y + h - 4)  # the window's own face, where no control is
+        self.assertEqual(focused(page), "BitBtn1")
+        page.key("Enter")  # an empty guess: OK itself was pressed
+        page.wait_for(BOX_OPEN)
+
     def test_tab_never_leaves_the_window_for_the_browsers_controls(self):
         page = self.game()
         seen = []
