@@ -10,7 +10,6 @@
 #include "components/shape.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -51,9 +50,11 @@ namespace {
         for (const auto& [known, name] : names)
             if (known == colour)
                 return name;
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "#%02x%02x%02x", colour.r, colour.g, colour.b);
-        return std::string("Colour ") + hex;
+        std::string name = "Colour #";
+        for (const std::uint8_t part : { colour.r, colour.g, colour.b })
+            for (const int shift : { 4, 0 })
+                name += "0123456789abcdef"[(part >> shift) & 15];
+        return name;
     }
 
     class WindowNode final : public Reporter::OwnedNode {
@@ -411,6 +412,22 @@ private:
     PartNode m_icon, m_message, m_ok;
 };
 
+namespace {
+
+    // The node kept for `key`, made empty if there is none yet.
+    template <class Key>
+    std::unique_ptr<Reporter::OwnedNode>& Slot(
+        std::vector<std::pair<const Key*, std::unique_ptr<Reporter::OwnedNode>>>& nodes,
+        const Key* key)
+    {
+        for (auto& [known, node] : nodes)
+            if (known == key)
+                return node;
+        return nodes.emplace_back(key, nullptr).second;
+    }
+
+} // namespace
+
 Reporter::Reporter() = default;
 Reporter::~Reporter() = default;
 
@@ -418,7 +435,7 @@ void Reporter::Connect(Sink* sink) { m_sink = sink; }
 
 Node* Reporter::NodeFor(TControl& control)
 {
-    auto& node = m_controls[&control];
+    auto& node = Slot(m_controls, &control);
     if (!node) {
         NodeMaker maker(*this);
         control.Accept(maker);
@@ -429,7 +446,7 @@ Node* Reporter::NodeFor(TControl& control)
 
 Node* Reporter::NodeFor(TContainer& window)
 {
-    auto& node = m_windows[&window];
+    auto& node = Slot(m_windows, &window);
     if (!node)
         node = std::make_unique<WindowNode>(*this, window);
     return node.get();
@@ -487,7 +504,8 @@ void Reporter::Hidden(TControl& control)
 void Reporter::Destroyed(TControl& control)
 {
     m_written.erase(std::remove(m_written.begin(), m_written.end(), &control), m_written.end());
-    auto at = m_controls.find(&control);
+    auto at = std::find_if(m_controls.begin(), m_controls.end(),
+        [&control](const auto& entry) { return entry.first == &control; });
     if (at == m_controls.end())
         return;
     if (m_sink)
@@ -511,7 +529,8 @@ void Reporter::Closed(TContainer& window)
 
 void Reporter::Destroyed(TContainer& window)
 {
-    auto at = m_windows.find(&window);
+    auto at = std::find_if(m_windows.begin(), m_windows.end(),
+        [&window](const auto& entry) { return entry.first == &window; });
     if (at == m_windows.end())
         return;
     if (m_sink)

@@ -8,7 +8,7 @@
 
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class TContainer;
@@ -68,8 +68,11 @@ private:
     Sink* m_sink = nullptr;
     int m_handlers = 0;
     std::vector<TControl*> m_written; // during a handler, in the order written
-    std::unordered_map<const TControl*, std::unique_ptr<OwnedNode>> m_controls;
-    std::unordered_map<const TContainer*, std::unique_ptr<OwnedNode>> m_windows;
+    // Each control's and window's node, by what it describes: a window's few, looked through.
+    template <class Key>
+    using Nodes = std::vector<std::pair<const Key*, std::unique_ptr<OwnedNode>>>;
+    Nodes<TControl> m_controls;
+    Nodes<TContainer> m_windows;
     std::unique_ptr<BoxNode> m_box;
 };
 

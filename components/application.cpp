@@ -108,19 +108,24 @@ void TApplication::Dispatch(const std::function<void()>& handler)
     m_accessibility.HandlerStarts();
     try {
         handler();
+    } catch (const Exception& error) {
+        ShowException(error);
     } catch (const std::exception& error) {
         ShowException(error);
     }
     m_accessibility.HandlerEnded();
 }
 
-void TApplication::ShowException(const std::exception& error)
+void TApplication::ShowException(const std::exception& error) { ShowMessage(error.what()); }
+
+// The message as it stands: it may hold any character, a NUL among them.
+void TApplication::ShowException(const Exception& error) { ShowMessage(error.Message()); }
+
+void TApplication::ShowMessage(const std::string& message)
 {
-    auto* own = dynamic_cast<const Exception*>(&error);
     backend::Platform& platform = Platform();
-    ShownBox& box = *m_boxes.emplace_back(std::make_unique<ShownBox>(*this,
-        ErrorBox { m_title, (own ? own->Message() : std::string(error.what())) + ".", {} },
-        platform));
+    ShownBox& box = *m_boxes.emplace_back(
+        std::make_unique<ShownBox>(*this, ErrorBox { m_title, message + ".", {} }, platform));
     for (const auto& form : m_forms)
         if (form->Showing() && form->Peer().HasKeyboard())
             box.keyboard = form.get();

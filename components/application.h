@@ -4,6 +4,7 @@
 #include "components/accessibility.h"
 #include "components/backend.h"
 #include "components/errorbox.h"
+#include "components/exceptions.h"
 #include "components/form.h"
 #include "components/paste.h"
 #include "components/screen_reader.h"
@@ -42,6 +43,7 @@ public:
     // window that had it. It may return before the box is dismissed (a page's box) or after.
     // Once the program's windows are gone (start-up failed), its dismissal ends the program.
     void ShowException(const std::exception& error);
+    void ShowException(const Exception& error);
     // The error box on screen now, if any: what it says.
     const ErrorBox* ShownErrorBox() const;
     bool BoxUp() const { return !m_boxes.empty(); }
@@ -64,6 +66,7 @@ public:
 
 private:
     class ShownBox;
+    void ShowMessage(const std::string& message);
     void BoxClosed(ShownBox& box);
     // The program is over once its main window has closed, or its start failed, and no box
     // is up: the platform ends its loop, and once it has, Finish.

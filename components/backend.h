@@ -52,6 +52,8 @@ public:
     // message another program sends it, say) must not reach it then; the layer refuses what
     // reaches it through these calls.
     virtual bool Reachable() const = 0;
+    // The control's name in its window's definition, unique in its window (a page's element id).
+    virtual const std::string& Name() const = 0;
     // The control's place in its window's client area, whether it shows, its font, what shows
     // around it (its window's colour), and the control as a screen reader knows it.
     virtual const TRect& Bounds() const = 0;
@@ -68,6 +70,9 @@ protected:
 class Label : public virtual Control {
 public:
     virtual const std::string& Caption() const = 0;
+    // The window's heading (a page's heading element): a label in a bold font larger than its
+    // window's that carries no message.
+    virtual bool Heading() const = 0;
 
 protected:
     ~Label() = default;
@@ -350,8 +355,9 @@ public:
     // Runs `work` once from the event loop, also a box's, `seconds` from now (0: after the
     // current event); `work` may destroy its own timer.
     virtual std::unique_ptr<Timer> StartTimer(double seconds, std::function<void()> work) = 0;
-    // Optional: the steady clock the timers follow. Default: the standard library's.
-    virtual std::chrono::steady_clock::time_point Now() { return std::chrono::steady_clock::now(); }
+    // Required: the steady clock the timers follow (a desktop's is the standard library's; a
+    // page's is its own, which spares the page the standard one's failure path).
+    virtual std::chrono::steady_clock::time_point Now() = 0;
 
     // Screen readers. A platform whose system asks the program itself (MSAA, a page's DOM)
     // returns its sink here: the layer reports every change to it from the start on.

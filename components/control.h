@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 class TBitBtn;
@@ -37,7 +38,7 @@ public:
     TControl(const TControl&) = delete;
     TControl& operator=(const TControl&) = delete;
 
-    const std::string& Name() const { return m_name; }
+    const std::string& Name() const override { return m_name; }
     TContainer* Parent() const { return m_parent; }
 
     int Left() const { return m_bounds.left; }
@@ -122,6 +123,29 @@ private:
     std::optional<TFont> m_font;
     bool m_visible = true;
 };
+
+// The control as its own class T (TLabel, TEdit, TShape or TBitBtn), or null if it is of another.
+template <class T> class ControlCast final : public TControlVisitor {
+public:
+    explicit ControlCast(TControl* control)
+    {
+        if (control)
+            control->Accept(*this);
+    }
+    T* found = nullptr;
+
+private:
+    template <class C> void Take(C& c)
+    {
+        if constexpr (std::is_same_v<C, T>)
+            found = &c;
+    }
+    void Visit(TLabel& c) override { Take(c); }
+    void Visit(TEdit& c) override { Take(c); }
+    void Visit(TShape& c) override { Take(c); }
+    void Visit(TBitBtn& c) override { Take(c); }
+};
+template <class T> T* ControlAs(TControl* control) { return ControlCast<T>(control).found; }
 
 // What holds controls: a window. Its controls reach it as their Parent().
 class TContainer : public TObject {

@@ -120,8 +120,11 @@ std::vector<TControl*> TForm::TabCycle(bool tabStopsOnly) const
     for (const auto& c : m_controls)
         if (c->IsWindowed())
             cycle.push_back(c.get());
-    std::stable_sort(cycle.begin(), cycle.end(),
-        [](TControl* a, TControl* b) { return a->TabOrder() < b->TabOrder(); });
+    // By tab order, equals as they were made: a few controls, put in place one by one.
+    for (auto at = cycle.begin(); at != cycle.end(); ++at)
+        std::rotate(std::upper_bound(cycle.begin(), at, *at,
+                        [](TControl* a, TControl* b) { return a->TabOrder() < b->TabOrder(); }),
+            at, at + 1);
     std::erase_if(
         cycle, [&](TControl* c) { return !c->CanFocus() || (tabStopsOnly && !c->TabStop()); });
     return cycle;

@@ -103,7 +103,7 @@ public:
     {
         m_controls.push_back({ std::move(name), [&slot](TControl* control) {
                                   // The definition's class must be the member's.
-                                  slot = dynamic_cast<T*>(control);
+                                  slot = ControlAs<T>(control);
                                   return slot != nullptr;
                               } });
     }

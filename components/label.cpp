@@ -28,6 +28,12 @@ void TLabel::SetCaption(const std::string& caption)
     runtime::Observer().TextChanged(*this, before, {});
 }
 
+bool TLabel::Heading() const
+{
+    const TContainer* window = Parent();
+    return window && !m_messageLine && Font().Bold && Font().Height > window->Font().Height;
+}
+
 void TLabel::FitToText()
 {
     // An empty caption measures as one space, so the label keeps a height.

@@ -13,6 +13,7 @@ public:
     TAlignment Alignment() const { return m_alignment; }
     // Defined without text: the label only carries what the program writes into it.
     bool MessageLine() const { return m_messageLine; }
+    bool Heading() const override;
 
     bool SetProperty(const FormProperty& property) override;
     void Loaded() override;

@@ -28,8 +28,8 @@ TABLE_HEAD = "| folder | includes of the project | reaches of the system |"
 # Headers of a toolkit, a window system or a screen-reader library: none may be reached but
 # where a folder's row allows it.
 PLATFORM_HEADERS = re.compile(
-    r"/(FL|X11|fontconfig|atk-1\.0|at-spi2-atk|at-spi-2\.0|glib-2\.0|dbus-1\.0|emscripten)/"
-    r"|/(windows|winuser|wingdi|oleacc|emscripten)\.h$", re.IGNORECASE)
+    r"/(FL|X11|fontconfig|atk-1\.0|at-spi2-atk|at-spi-2\.0|glib-2\.0|dbus-1\.0)/"
+    r"|/include/emscripten/|/(windows|winuser|wingdi|oleacc|emscripten)\.h$", re.IGNORECASE)
 PROJECT_INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 # Folders of the project that hold no part of the program.
 NOT_THE_PROGRAM = ("tests", "bench", "fuzz", "packaging", "build", "docs", "scripts", ".git")

@@ -6,7 +6,6 @@
 //   [ ] Window::Painted       no module to load
 //   [ ] Box::Shown            the box is the system's own, which screen readers read themselves
 //   [ ] WindowPeer::SetTaskbarName  the taskbar shows the caption
-//   [ ] Platform::Now         the standard steady clock
 //   [x] BuiltInAccessibility  MSAA, answered by the windows themselves (accessibility.cpp)
 //   [ ] AccessibilityBusAddress, WatchAccessibilityBus, StartAccessibility, StopAccessibility
 #include "backends/win32/fonts.h"
@@ -201,6 +200,10 @@ namespace {
             double seconds, std::function<void()> work) override
         {
             return std::make_unique<Timer>(seconds, std::move(work));
+        }
+        std::chrono::steady_clock::time_point Now() override
+        {
+            return std::chrono::steady_clock::now();
         }
 
         ::accessibility::Sink* BuiltInAccessibility() override { return &accessibility::Events(); }

@@ -6,7 +6,6 @@
 //   [x] Window::Painted       the screen reader's bus is looked for after the first paint
 //   [x] Box::Shown            the box is the program's own drawing, read through the layer
 //   [x] WindowPeer::SetTaskbarName  WM_ICON_NAME
-//   [ ] Platform::Now         the standard steady clock
 //   [ ] BuiltInAccessibility  none: screen readers come through the module
 //   [x] AccessibilityBusAddress, WatchAccessibilityBus, StartAccessibility, StopAccessibility
 //                             the root window's AT_SPI_BUS, and the module run in the loop
@@ -179,6 +178,10 @@ public:
     std::unique_ptr<backend::Timer> StartTimer(double seconds, std::function<void()> work) override
     {
         return std::make_unique<ToolkitTimer>(seconds, std::move(work));
+    }
+    std::chrono::steady_clock::time_point Now() override
+    {
+        return std::chrono::steady_clock::now();
     }
 
     std::string AccessibilityBusAddress() override { return x11::accessibility::BusAddress(); }

@@ -6,6 +6,40 @@
     const byId = (id) => document.getElementById(id);
     const guess = byId("guess"), tries = byId("tries"), comment = byId("comment");
     const circle = byId("circle");
+
+    // The title: the file's name without its folder, cut off at its first ".", every character
+    // after the first in lower case; a folder's address, or its default document, stands for the
+    // page the build named.
+    function titleFrom(path, fallback) {
+        let name = path.slice(path.lastIndexOf("/") + 1);
+        try {
+            name = decodeURIComponent(name);
+        } catch (_) {
+            // A malformed escape: the name as it stands.
+        }
+        if (name === "" || /^index\.html?$/i.test(name))
+            return fallback;
+        const [first = "", ...rest] = Array.from(name.slice(0, (name + ".").indexOf(".")));
+        return first + rest.join("").toLowerCase();
+    }
+    const title = titleFrom(location.pathname, document.documentElement.dataset.title || "");
+    document.title = title;
+
+    // The error box with a one-line message, laid out as the game lays it out.
+    function showError(caption, message) {
+        const font = Shell.font("MS Sans Serif", 11, false);
+        const width = Shell.textWidth(font, message);
+        const page = document.documentElement;
+        const w = Math.max(width + 80, 150), h = 32 + 70;
+        Shell.showBox({
+            caption, lines: [message], font, lineHeight: 13,
+            frame: { left: (page.clientWidth - w) >> 1, top: (page.clientHeight - h) >> 1,
+                width: w, height: h },
+            icon: { left: 16, top: 16, width: 32, height: 32 },
+            text: { left: 60, top: 16, width, height: 32 },
+            ok: { left: (w - 75) >> 1, top: h - 36, width: 75, height: 23 },
+        });
+    }
     const okButton = byId("BitBtn1"), playAgain = byId("PlayAgn"), closeButton = byId("BitBtn3");
 
     // The generator: a 64-bit linear congruential step, seeded with the clock count's low 32 bits.
@@ -181,7 +215,7 @@
         } catch (error) {
             if (!(error instanceof ConvertError))
                 throw error;
-            Shell.showError(Shell.title, error.message + ".");
+            showError(title, error.message + ".");
         }
     }
     okButton.addEventListener("click", () => dispatch(okClick));

@@ -161,7 +161,7 @@ namespace {
 
     private:
         // The tests' keys go to the form; the layer's forms are the windows' owners.
-        TForm* Form() const { return dynamic_cast<TForm*>(&m_owner); }
+        TForm* Form() const { return static_cast<TForm*>(&m_owner); }
 
         backend::Window& m_owner;
         bool m_showing = false;

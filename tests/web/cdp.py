@@ -16,6 +16,7 @@ when running as root (Chromium refuses to start as root otherwise).
 """
 
 import base64
+import hashlib
 import itertools
 import json
 import os
@@ -29,8 +30,9 @@ import zlib
 
 import websocket
 
-AXE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "node_modules", "axe-core",
-                   "axe.min.js")
+# axe-core, kept with the sources (axe/README.md): the release and its hash.
+AXE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "axe", "axe.min.js")
+AXE_SHA256 = "29348999450cdf2849a8e70b7912fc2da85a849da39c0d0d5394f51d4a9ed95c"
 
 # Without these, Chromium reaches out to the network at start and on its own schedule.
 QUIET_FLAGS = ["--disable-gpu", "--disable-quic", "--no-first-run",
@@ -75,7 +77,9 @@ class Deadline:
 class Browser:
     """Chromium, started headless with a profile of its own, ended on close."""
 
-    def __init__(self, timeout=30, extra_flags=(), headless=True):
+    def __init__(self, timeout=30, extra_flags=(), headless=True, app=False):
+        """app: the first tab is a window of its own with no browser controls around the page
+        (Chromium's --app), as a screen reader should meet the page."""
         self.timeout = timeout
         self._profile = tempfile.mkdtemp(prefix="quillark-chromium-")
         flags = [chromium_path(), "--remote-debugging-port=0", f"--user-data-dir={self._profile}",
@@ -84,7 +88,7 @@ class Browser:
             flags.append("--headless")
         if hasattr(os, "geteuid") and os.geteuid() == 0:
             flags.append("--no-sandbox")
-        flags.append("about:blank")
+        flags.append("--app=about:blank" if app else "about:blank")
         self._log = open(os.path.join(self._profile, "chromium.log"), "wb")
         self._process = subprocess.Popen(flags, stdout=self._log, stderr=subprocess.STDOUT,
                                          stdin=subprocess.DEVNULL, start_new_session=True)
@@ -187,6 +191,13 @@ class Browser:
             if "method" in message:
                 self._events.append(message)
 
+    def fire(self, method, session=None, **params):
+        """Sends a command and does not wait for its answer (which is then dropped)."""
+        message = {"id": next(self._ids), "method": method, "params": params}
+        if session:
+            message["sessionId"] = session
+        self._ws.send(json.dumps(message))
+
     def wait_event(self, method, session=None, timeout=None, predicate=None):
         """The first event of that name (from that session) not yet waited for."""
         deadline = Deadline(timeout or self.timeout)
@@ -201,6 +212,18 @@ class Browser:
 
     def drop_events(self, session=None):
         self._events = [e for e in self._events if session and e.get("sessionId") != session]
+
+    def first_page(self):
+        """The tab the browser opened at start, in its own window (a screen reader follows the
+        window that has the keyboard, and a browser's second window is another one)."""
+        targets = self.send("Target.getTargets")["targetInfos"]
+        target = next(t for t in targets if t["type"] == "page")
+        session = self.send("Target.attachToTarget", targetId=target["targetId"],
+                            flatten=True)["sessionId"]
+        page = Page(self, session, target["targetId"], None)
+        page.send("Page.enable")
+        page.send("Runtime.enable")
+        return page
 
     def new_page(self, width=800, height=600, scale=1, mobile=False, touch=False):
         """A tab in a fresh browser context (no cookies, cache or storage shared with any
@@ -240,8 +263,13 @@ class Page:
         return self.browser.wait_event(method, self.session, timeout, predicate)
 
     def close(self):
-        self.browser.send("Target.closeTarget", targetId=self.target)
-        self.browser.send("Target.disposeBrowserContext", browserContextId=self.context)
+        """Closes the tab, unless the page closed it already, and forgets its context."""
+        try:
+            self.browser.send("Target.closeTarget", targetId=self.target)
+        except ProtocolError:
+            pass
+        if self.context:
+            self.browser.send("Target.disposeBrowserContext", browserContextId=self.context)
 
     def viewport(self, width, height, scale=1, mobile=False, touch=False):
         self.width, self.height, self.scale = width, height, scale
@@ -262,6 +290,12 @@ class Page:
 
     def slow_cpu(self, rate):
         self.send("Emulation.setCPUThrottlingRate", rate=rate)
+
+    def allow_clipboard(self):
+        """The page may read and write the clipboard (navigator.clipboard), as a player's
+        Ctrl+C and Ctrl+V do."""
+        self.browser.send("Browser.grantPermissions", browserContextId=self.context,
+                          permissions=["clipboardReadWrite", "clipboardSanitizedWrite"])
 
     # Loading and reading.
 
@@ -314,9 +348,11 @@ class Page:
 
     # Trusted input.
 
-    def key(self, name, modifiers=(), text=None):
+    def key(self, name, modifiers=(), text=None, answered=True):
         """Presses and releases a key: a name of _KEYS, or one character (a letter with its
-        key code, so that Alt+letter works as a press of that letter's key)."""
+        key code, so that Alt+letter works as a press of that letter's key). answered=False
+        sends the press without waiting for its answer, which never comes for a key that
+        closes the page."""
         bits = sum(_MODIFIERS[m] for m in modifiers)
         if name in _KEYS:
             code, dom_code, key_text = _KEYS[name]
@@ -338,6 +374,10 @@ class Page:
             key_text = ""  # a chord types nothing
         common = dict(modifiers=bits, windowsVirtualKeyCode=code, nativeVirtualKeyCode=code,
                       code=dom_code, key=key)
+        if not answered:
+            self.browser.fire("Input.dispatchKeyEvent", session=self.session, type="rawKeyDown",
+                              **common)
+            return
         if key_text:
             self.send("Input.dispatchKeyEvent", type="keyDown", text=key_text,
                       unmodifiedText=key_text, **common)
@@ -406,9 +446,11 @@ class Page:
 
     def axe(self, timeout=60):
         """axe-core's violations on the page now: a list of {id, impact, nodes}."""
-        with open(AXE, encoding="utf-8") as f:
+        with open(AXE, "rb") as f:
             source = f.read()
-        self.evaluate(source + "\n;0", timeout=timeout)
+        if hashlib.sha256(source).hexdigest() != AXE_SHA256:
+            raise ProtocolError(f"{AXE} is not axe-core's release named in axe/README.md")
+        self.evaluate(source.decode("utf-8") + "\n;0", timeout=timeout)
         result = self.evaluate("axe.run(document, {resultTypes: ['violations']})"
                                ".then(r => r.violations.map(v => ({id: v.id, impact: v.impact,"
                                " help: v.help, nodes: v.nodes.map(n => n.target.join(' '))})))",

@@ -5,6 +5,7 @@ import shutil
 import sys
 import tempfile
 import unittest
+import urllib.parse
 
 import cdp
 
@@ -12,6 +13,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 BUILD = os.environ.get("QUILLARK_WEB_BUILD", os.path.join(SOURCE, "build-web"))
 FLOOR = os.path.join(BUILD, "bench", "web", "floor.html")
+# The game's page, one file, and the folder a web server serves.
+GAME = os.path.join(BUILD, "web", "quillark.html")
+SITE = os.path.join(BUILD, "web", "site")
 FONTS = os.path.join(BUILD, "web", "fonts")
 sys.path.insert(0, os.path.join(SOURCE, "backends", "web", "font"))
 sys.path.insert(0, os.path.join(SOURCE, "backends", "web", "shell"))
@@ -37,11 +41,15 @@ def verdicts():
 
 
 def url(path):
-    return "file://" + os.path.abspath(path)
+    """The file's address: its name's bytes, escaped where an address needs it."""
+    return "file://" + urllib.parse.quote(os.fsencode(os.path.abspath(path)))
 
 
 class BrowserTest(unittest.TestCase):
-    """One headless Chromium for the suite; each test's pages in fresh contexts."""
+    """One headless Chromium for the suite; each test's pages in fresh contexts, of PAGE unless
+    another is named."""
+
+    PAGE = FLOOR
 
     @classmethod
     def setUpClass(cls):
@@ -53,32 +61,29 @@ class BrowserTest(unittest.TestCase):
         cls.browser.close()
         shutil.rmtree(cls.tmp, ignore_errors=True)
 
-    def open(self, path=FLOOR, width=470, height=290, scale=1, instant=None, zone=None,
+    def open(self, path=None, width=470, height=290, scale=1, instant=None, zone=None,
              mobile=False, touch=False, running=True):
         """A page of the window, loaded and (unless running=False) taking input."""
         page = self.browser.new_page(width, height, scale, mobile, touch)
         self.addCleanup(page.close)
         if instant is not None:
             page.freeze_clock(instant, zone)
-        page.goto(url(path))
+        page.goto(url(path or self.PAGE))
         if running:
             page.wait_for('document.documentElement.dataset.state === "running"',
                           what="the window taking input")
         return page
 
     def assert_no_violations(self, page, state=""):
-        """axe-core finds nothing on the page now; skipped (and said so) where npm could not
-        install axe-core, while the rest of the test goes on."""
+        """axe-core finds nothing on the page now."""
         with self.subTest(axe=state):
-            if not os.path.exists(cdp.AXE):
-                self.skipTest("axe-core is not installed (scripts/setup-web: npm ci)")
             self.assertEqual(page.axe(), [])
 
-    def copy_page(self, name, source=FLOOR):
+    def copy_page(self, name, source=None):
         """The page under another file name."""
         folder = tempfile.mkdtemp(dir=self.tmp)
         path = os.path.join(folder, name)
-        shutil.copy(source, path)
+        shutil.copy(source or self.PAGE, path)
         return path
 
 

@@ -107,8 +107,6 @@ class Accessibility(BrowserTest):
         self.assertEqual(len(ok), 1)
         self.assertEqual(ok[0]["properties"].get("keyshortcuts"), "Alt+O")
 
-    @unittest.skipUnless(os.path.exists(cdp.AXE), "axe-core is not installed "
-                         "(scripts/setup-web: npm ci)")
     def test_axe_finds_no_violation_on_the_floor_and_finds_one_put_there(self):
         page = self.open()
         self.assertEqual(page.axe(), [])

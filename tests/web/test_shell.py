@@ -1,12 +1,13 @@
-"""The page's shell as the player sees it, on the benchmark's floor page (the shell with the
-window's controls written by hand): the title, the frame and its pictures, a phone's screen,
-device pixel ratio 2, the error box, the end of the game, and a page that reaches nothing."""
+"""The game's page as the player sees it around the game's controls: the title by the program's
+rule, the frame and its pictures, a phone's screen, device pixel ratio 2, the error box, the end
+of the game, and a page that reaches nothing."""
 
 import os
 import unittest
 
 import cdp
-from support import SOURCE, BrowserTest, click_on, client_place, focused, rect, text, value
+from support import GAME, SOURCE, BrowserTest, click_on, client_place, focused, rect, text, \
+    value
 import make_images  # noqa: E402 (found through support's path)
 
 FACE = (192, 192, 192)
@@ -34,19 +35,25 @@ def assert_picture_at(test, shot, x, y, picture, scale):
                                   f"not {pixels[py][px]}")
 
 
-class Title(BrowserTest):
+class Page(BrowserTest):
+    PAGE = GAME
+
+
+class Title(Page):
     def test_the_title_is_the_file_name_by_the_programs_rule(self):
         cases = [("QUILLARK.HTML", "Quillark"), ("GAME.v2.html", "Game"),
                  ("quillark.html", "quillark"), ("\u00c9LAN.html", "\u00c9lan"),
-                 ("index.html", "floor")]  # a folder's default page: the name the build gave
+                 ("\u0130STANBUL.html", "\u0130stanbul"),
+                 # A byte that is no UTF-8 (a file name is bytes) stands as U+FFFD.
+                 ("\u00c9LAN\udcff.html", "\u00c9lan\ufffd"),
+                 ("index.html", "Quillark")]  # a folder's default page: the name the build gave
         for name, title in cases:
-            with self.subTest(name=name):
+            with self.subTest(name=ascii(name)):
                 page = self.open(self.copy_page(name))
                 self.assertEqual(page.evaluate("document.title"), title)
-                self.assertEqual(page.evaluate("Shell.title"), title)
 
 
-class Window(BrowserTest):
+class Window(Page):
     def test_frame_title_bar_and_client_area_at_whole_pixels(self):
         page = self.open()
         wx, wy, ww, wh = rect(page, "#window")
@@ -116,7 +123,7 @@ class Window(BrowserTest):
         self.assertEqual(value(page, "#guess"), "42")
 
 
-class Fonts(BrowserTest):
+class Fonts(Page):
     def test_a_controls_font_line_and_text_width_as_the_desktop_has_them(self):
         page = self.open()
         classic = '"Liberation Sans", Arial, Helvetica, sans-serif'
@@ -137,7 +144,7 @@ class Fonts(BrowserTest):
                         f"Shell.textWidth(Shell.font({args}), 'Enter your value here')"), width)
 
 
-class ErrorBox(BrowserTest):
+class ErrorBox(Page):
     def open_box(self, page=None, typed="abc"):
         """The error box for the typed text, on the page (a fresh one if none)."""
         page = page or self.open()
@@ -150,7 +157,7 @@ class ErrorBox(BrowserTest):
         page = self.open_box()
         box = cdp.ax_find(page.ax_tree(), "alertdialog")
         self.assertEqual(len(box), 1)
-        self.assertEqual(box[0]["name"], "floor")
+        self.assertEqual(box[0]["name"], "quillark")
         self.assertEqual(box[0]["description"], "'abc' is not a valid integer value.")
         self.assertEqual(box[0]["properties"].get("modal"), True)
         self.assertEqual(focused(page), "error-ok")
@@ -189,7 +196,7 @@ class ErrorBox(BrowserTest):
         self.assertEqual(focused(page), "guess")
 
 
-class Ending(BrowserTest):
+class Ending(Page):
     def test_close_leaves_one_line_and_a_way_to_start_again(self):
         for how in ("button", "close box"):
             with self.subTest(how=how):
@@ -197,7 +204,7 @@ class Ending(BrowserTest):
                 target = "#BitBtn3" if how == "button" else "#window-close"
                 click_on(page, target)
                 page.wait_for("!document.getElementById('window')")
-                self.assertEqual(text(page, "#ended-text"), "floor has ended.")
+                self.assertEqual(text(page, "#ended-text"), "quillark has ended.")
                 self.assertEqual(focused(page), "start-again")
                 self.assert_no_violations(page, "ended")
                 page.key("Enter")
@@ -205,7 +212,7 @@ class Ending(BrowserTest):
                               "document.documentElement.dataset.state === 'running'")
 
 
-class Quiet(BrowserTest):
+class Quiet(Page):
     def test_the_page_reaches_nothing_and_keeps_nothing(self):
         page = self.open(running=False)
         page.send("Network.enable")

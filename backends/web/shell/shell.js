@@ -1,30 +1,12 @@
 "use strict";
-// The page around the window: its title by the program's rule, the fonts, the window scaled to
-// fit a narrow screen, the close box, the error box, and the line shown once the game has ended.
-// It sets no timer and asks for no animation frame: idle, the page runs nothing.
+// The page around the window: the fonts, the window scaled to fit a narrow screen, the close box,
+// the error box as the program lays it out, and the line shown once the game has ended. It sets
+// no timer and asks for no animation frame: idle, the page runs nothing.
 const Shell = (() => {
     const byId = (id) => document.getElementById(id);
     const windowElement = byId("window");
     const client = byId("client");
     const box = byId("error-box");
-
-    // The program's title: the file's name without its folder, cut off at its first ".", every
-    // character after the first in lower case. A folder's address, or its default document,
-    // stands for the page the build named.
-    function titleFrom(path, fallback) {
-        let name = path.slice(path.lastIndexOf("/") + 1);
-        try {
-            name = decodeURIComponent(name);
-        } catch (_) {
-            // A malformed escape: the name as it stands.
-        }
-        if (name === "" || /^index\.html?$/i.test(name))
-            return fallback;
-        const [first = "", ...rest] = Array.from(name.slice(0, (name + ".").indexOf(".")));
-        return first + rest.join("").toLowerCase();
-    }
-    const title = titleFrom(location.pathname, document.documentElement.dataset.title || "");
-    document.title = title;
 
     // Every face of the page, loaded before any text is measured.
     const ready = Promise.all([...document.fonts].map((face) => face.load()))
@@ -35,10 +17,22 @@ const Shell = (() => {
     // as on the desktop. The first family of a size that the page lacks is never matched.
     const classic = "MS Sans Serif";
     function font(name, height, bold) {
-        const weight = bold ? 700 : 400;
-        const families = name === classic ? [`"${classic} ${height}"`] : [`"${name}"`];
+        const size = decimal(height);
+        const families = name === classic ? [`"${classic} ${size}"`] : [`"${name}"`];
         families.push('"Liberation Sans"', "Arial", "Helvetica", "sans-serif");
-        return `${weight} ${height}px ${families.join(", ")}`;
+        return `${bold ? "700" : "400"} ${size}px ${families.join(", ")}`;
+    }
+    // A whole number's decimal text, made digit by digit. The script engine keeps the texts of
+    // the numbers it made into text in a small cache, which it makes 64 KB once two of them fall
+    // into one place: a page that makes a few into text, beside the numbers its WebAssembly's
+    // function names are made of, takes that at random. This page makes none.
+    function decimal(number) {
+        let text = "";
+        do {
+            text = String.fromCharCode(48 + (number % 10)) + text;
+            number = Math.floor(number / 10);
+        } while (number > 0);
+        return text;
     }
     // A line's height in that font: the classic strike's cell where the page has the face
     // (data-faces: each family's line), else the fallback's ascent plus descent (Liberation
@@ -47,28 +41,48 @@ const Shell = (() => {
     function lineHeight(name, height) {
         return (name === classic && lines[`${classic} ${height}`]) || Math.ceil(height * 1.117);
     }
+    // Widths measured once: a window lays out the same few texts again and again.
     const measurer = document.createElement("canvas").getContext("2d");
-    function textWidth(cssFont, text) {
-        measurer.font = cssFont;
-        return Math.round(measurer.measureText(text).width);
+    const measured = new Map();
+    let measuring = "";
+    function measure(cssFont, text) {
+        const key = cssFont + "\n" + text;
+        let metrics = measured.get(key);
+        if (!metrics) {
+            if (measuring !== cssFont)
+                measurer.font = measuring = cssFont;
+            metrics = measurer.measureText(text);
+            if (measured.size > 1000)
+                measured.clear();
+            measured.set(key, metrics);
+        }
+        return metrics;
     }
+    const textWidth = (cssFont, text) => Math.round(measure(cssFont, text).width);
+    // How far the font's baseline lies below the top of its line.
+    const ascent = (cssFont) => measure(cssFont, "").fontBoundingBoxAscent;
 
     // Narrower or lower than the window: the window scaled down to fit, never up.
+    // The window's frame round its client area: its 4-pixel border, the title bar and the line
+    // under it (shell.css).
+    const frameWidth = 8, frameHeight = 27;
     function fit() {
-        const style = document.documentElement.style;
-        style.setProperty("--zoom", "1");
-        style.setProperty("--left", "0px");
-        const width = windowElement.offsetWidth, height = windowElement.offsetHeight;
+        // Measured from the size the program gave the client area (else from the styles), not
+        // from the layout, so that the first layout is the only one.
+        const style = client.style.width ? client.style : getComputedStyle(client);
+        const width = parseFloat(style.width) + frameWidth;
+        const height = parseFloat(style.height) + frameHeight;
         if (!width || !height)
             return;
         // The layout viewport: a phone's visual one widens to take in what does not fit yet.
         const screen = document.documentElement;
         const room = Math.min((screen.clientWidth - 16) / width, (screen.clientHeight - 16) / height);
         const zoom = Math.max(0.25, Math.min(1, room));
-        style.setProperty("--zoom", String(zoom));
         // Centred on a whole CSS pixel: a window at half a pixel would blur every edge.
         const left = Math.max(0, Math.floor((screen.clientWidth - 16 - width * zoom) / 2));
-        style.setProperty("--left", `${left / zoom}px`);
+        // Lengths as numbers (CSS Typed OM), not text: see decimal() below.
+        windowElement.style.zoom = zoom === 1 ? "1" : String(zoom);
+        windowElement.attributeStyleMap.set("margin-left", CSS.px(left / zoom));
     }
     addEventListener("resize", fit);
 
@@ -76,12 +90,32 @@ const Shell = (() => {
     closeBox.addEventListener("mousedown", (event) => event.preventDefault()); // keeps the focus
     closeBox.addEventListener("click", () => shell.onclose && shell.onclose());
 
-    // The error box. Modal: the page behind is inert until OK, Enter, Esc or its close box.
+    // The error box, laid out by the program: modal, the page behind inert until OK, Enter, Space,
+    // Esc or its close box dismiss it. Then the keyboard goes back to the control that had it,
+    // and the program hears of it at once, before any later event.
     let dismissed = null, returnFocus = null;
+    const ok = byId("error-ok");
+    function dismiss() {
+        if (!box.open)
+            return;
+        box.close();
+        const control = returnFocus, done = dismissed;
+        returnFocus = dismissed = null;
+        if (control && control.isConnected) {
+            control.focus({ preventScroll: true });
+            // A field focused again after a modal dialog takes no typed keys in Chromium until
+            // its selection is set anew.
+            if (control instanceof HTMLInputElement)
+                control.setSelectionRange(control.selectionStart, control.selectionEnd,
+                    control.selectionDirection);
+        }
+        if (done)
+            done();
+    }
     box.addEventListener("mousedown", (event) => {
         // A click on the box's own face would give the focus to the dialog itself, where Enter
         // presses nothing: the focus stays on OK.
-        if (event.target !== byId("error-ok"))
+        if (event.target !== ok)
             event.preventDefault();
     });
     box.addEventListener("keydown", (event) => {
@@ -89,43 +123,52 @@ const Shell = (() => {
         if (event.key === "Tab")
             event.preventDefault();
     });
-    byId("error-ok").addEventListener("click", () => box.close());
-    byId("error-close").addEventListener("mousedown", (event) => event.preventDefault());
-    byId("error-close").addEventListener("click", () => box.close());
-    box.addEventListener("close", () => {
-        const control = returnFocus;
-        returnFocus = null;
-        if (control && control.isConnected) {
-            control.focus();
-            // A field focused again after a modal dialog takes no typed keys in Chromium until
-            // its selection is set anew.
-            if (control instanceof HTMLInputElement)
-                control.setSelectionRange(control.selectionStart, control.selectionEnd,
-                    control.selectionDirection);
-        }
-        const done = dismissed;
-        dismissed = null;
-        if (done)
-            done();
+    box.addEventListener("cancel", (event) => {
+        event.preventDefault();
+        dismiss();
     });
-    // Shows the box with the title and message; returns at once. ondismissed runs once the
-    // player has dismissed it, after the keyboard went back to the control that had it.
-    function showError(caption, message, ondismissed) {
-        byId("error-caption").textContent = caption;
-        byId("error-message").textContent = message;
+    ok.addEventListener("click", dismiss);
+    byId("error-close").addEventListener("mousedown", (event) => event.preventDefault());
+    byId("error-close").addEventListener("click", dismiss);
+    // Shows the box as `layout` places it (caption, lines, font, lineHeight, and the places
+    // frame: its client area on the page, icon, text and ok in that area); returns at once.
+    // ondismissed runs as it is dismissed. Shown again while up, it shows the new layout.
+    function showBox(layout, ondismissed) {
+        const place = (el, r) => {
+            for (const side of ["left", "top", "width", "height"])
+                el.attributeStyleMap.set(side, CSS.px(r[side]));
+        };
+        byId("error-caption").textContent = layout.caption;
+        const message = byId("error-message");
+        message.replaceChildren(...layout.lines.map((line) => {
+            const el = document.createElement("span");
+            el.textContent = line;
+            return el;
+        }));
+        message.style.font = layout.font;
+        message.attributeStyleMap.set("line-height", CSS.px(layout.lineHeight));
+        place(message, layout.text);
+        place(byId("error-icon"), layout.icon);
+        place(ok, layout.ok);
+        ok.style.font = layout.font;
+        const client = box.querySelector(".client");
+        client.attributeStyleMap.set("width", CSS.px(layout.frame.width));
+        client.attributeStyleMap.set("height", CSS.px(layout.frame.height));
         dismissed = ondismissed || null;
-        returnFocus = document.activeElement !== document.body ? document.activeElement : null;
-        box.showModal();
-        // On whole pixels: the message beside the icon's middle, rounded down as the desktop
-        // rounds, and the box in the middle of the page.
-        const lines = byId("error-message");
-        lines.style.marginTop = "0px";
-        lines.style.marginTop = `${Math.max(0, Math.floor((32 - lines.offsetHeight) / 2))}px`;
-        box.style.margin = "0";
-        box.style.left = `${Math.floor((document.documentElement.clientWidth - box.offsetWidth) / 2)}px`;
-        box.style.top = `${Math.floor((document.documentElement.clientHeight - box.offsetHeight) / 2)}px`;
-        box.style.right = box.style.bottom = "auto";
-        byId("error-ok").focus();
+        if (!box.open) {
+            // The page behind goes inert, out of a screen reader's reach, and comes back when
+            // the box goes: its last news would then be heard again.
+            for (const news of document.querySelectorAll(".news"))
+                news.textContent = "";
+            returnFocus = document.activeElement !== document.body ? document.activeElement : null;
+            box.showModal();
+        }
+        // The frame round the client area, kept on the page.
+        const frame = client.getBoundingClientRect(), outer = box.getBoundingClientRect();
+        const left = Math.max(0, layout.frame.left - (frame.left - outer.left));
+        box.attributeStyleMap.set("left", CSS.px(left));
+        box.attributeStyleMap.set("top", CSS.px(Math.max(0, layout.frame.top - (frame.top - outer.top))));
+        ok.focus();
     }
 
     // The window goes; one line says so and offers a new game (the page loaded afresh).
@@ -135,7 +178,7 @@ const Shell = (() => {
         windowElement.hidden = true;
         windowElement.remove();
         const ended = byId("ended");
-        byId("ended-text").textContent = `${title} has ended.`;
+        byId("ended-text").textContent = `${document.title} has ended.`;
         ended.hidden = false;
         byId("start-again").focus();
     }
@@ -149,9 +192,8 @@ const Shell = (() => {
         fit();
 
     const shell = {
-        title, titleFrom, ready, font, lineHeight, textWidth, fit, show, end, showError,
+        ready, font, lineHeight, textWidth, ascent, fit, show, end, showBox,
         window: windowElement, client, caption: byId("window-caption"),
-        glyphs: JSON.parse(document.documentElement.dataset.glyphs || "{}"),
         onclose: null, // set by the program: what the close box does
     };
     return shell;
