@@ -108,19 +108,14 @@ bool Module::Join()
         return m_joined;
     // The bridge keeps what it allocated when it cannot reach the bus (libatk-bridge 2.46), so
     // the module reaches the bus first, by the call the bridge makes, which keeps the
-    // connection for it.
-    if (!atspi_get_a11y_bus())
+    // connection for it. The guard comes before the bridge, so that it sees every message first.
+    DBusConnection* bus = atspi_get_a11y_bus();
+    if (!bus || !m_guard.Start(bus))
         return false;
     // The bridge may walk the windows as it starts: objects are made from now on.
     m_joined = true;
     if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) {
-        m_joined = false;
-        DropObjects();
-        return false;
-    }
-    // Before any client is answered: the bridge dispatches only from this module's pump.
-    if (!m_guard.Start()) {
-        atk_bridge_adaptor_cleanup();
+        m_guard.Stop();
         m_joined = false;
         DropObjects();
         return false;

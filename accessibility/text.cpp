@@ -69,9 +69,23 @@ int Utf8Text::ClientPosition(int position) const
 
 std::string ClientText(const char* text, int characters)
 {
+    // Straight into the valid text: a client's string may be as long as a bus message, and a
+    // Utf8Text keeps two offsets per character.
+    std::string kept;
     if (!text)
-        return {};
-    return Utf8Text(text).Slice(0, characters);
+        return kept;
+    const std::string_view raw(text);
+    for (size_t i = 0; i < raw.size() && (characters < 0 || characters-- > 0);) {
+        const size_t length = ValidSequenceLength(raw, i);
+        if (length == 0) {
+            AppendUtf8(kept, kReplacementCharacter);
+            i += 1;
+        } else {
+            kept.append(raw.substr(i, length));
+            i += length;
+        }
+    }
+    return kept;
 }
 
 TextChange Difference(const Utf8Text& before, const Utf8Text& after)
