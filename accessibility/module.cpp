@@ -102,35 +102,40 @@ Module::~Module()
         g_object_unref(m_root);
 }
 
-bool Module::Join()
+// The bridge is handed the new connection when it asks libatspi for the bus (OfferToBridge),
+// after the guard, which so sees every message first. The bridge takes a reference, which its
+// clean-up drops; the module keeps one of its own.
+void Module::Adopt(DBusConnection* bus, const std::string& address)
 {
-    if (m_joined || m_stopped)
-        return m_joined;
-    // The bridge keeps what it allocated when it cannot reach the bus (libatk-bridge 2.46), so
-    // the module reaches the bus first, by the call the bridge makes, which keeps the
-    // connection for it. The guard comes before the bridge, so that it sees every message first.
-    DBusConnection* bus = atspi_get_a11y_bus();
-    if (!bus || !m_guard.Start(bus))
-        return false;
+    Leave();
+    m_bus = bus;
+    m_busAddress = address;
+    dbus_connection_ref(bus); // the bridge's
+    OfferToBridge(bus);
+    m_guard.Start(bus);
     // The bridge may walk the windows as it starts: objects are made from now on.
     m_joined = true;
     if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) {
         m_guard.Stop();
         m_joined = false;
+        OfferToBridge(nullptr);
+        dbus_connection_close(bus);
+        dbus_connection_unref(bus);
+        dbus_connection_unref(bus);
+        m_bus = nullptr;
+        m_busAddress.clear();
         DropObjects();
-        return false;
+        return;
     }
     m_focusDirty = true;
-    return true;
 }
 
 // The bridge can be stopped and started again in one process (libatk-bridge 2.46): its clean-up
-// closes its connection and forgets every path, and libatspi opens a new connection once the old
-// one is closed. The objects are made anew, since each still carries its old path; the root
-// stays, which the bridge finds by its pointer. Two things of the bridge outlive a clean-up:
-// idle work it queued on the main context, which would run on what the clean-up freed, so it is
-// run first; and its count of the registry's first answers, so after the first bus it sends
-// every event rather than only those a client asked for.
+// closes its connection and forgets every path. The objects are made anew, since each still carries
+// its old path; the root stays, which the bridge finds by its pointer. Two things of the bridge
+// outlive a clean-up: idle work it queued on the main context, which would run on what the clean-up
+// freed, so it is run first; and its count of the registry's first answers, so after the first bus
+// it sends every event rather than only those a client asked for.
 void Module::Leave()
 {
     if (!m_joined)
@@ -142,8 +147,17 @@ void Module::Leave()
     }
     m_guard.Stop();
     atk_bridge_adaptor_cleanup();
+    OfferToBridge(nullptr);
+    dbus_connection_unref(m_bus);
+    m_bus = nullptr;
+    m_busAddress.clear();
     m_joined = false;
     DropObjects();
+    StopWatching();
+}
+
+void Module::StopWatching()
+{
     for (const auto& [fd, events] : m_watched)
         m_host.ForgetFd(fd);
     m_watched.clear();
@@ -169,9 +183,18 @@ void Module::Rejoin()
         m_rejoin = true;
         return;
     }
-    Leave();
-    if (Join())
+    const std::string address = m_host.BusAddress();
+    if (m_joined && !m_guard.Lost() && address == m_busAddress) {
+        m_joining.Cancel(); // back to the bus it is on
+        return;
+    }
+    if (m_joining.Waiting() && address == m_joining.Address())
+        return;
+    // The bus the module is on, if any, stays until the new one has taken the module.
+    if (m_joining.Start(address))
         Pump();
+    else
+        m_joining.Cancel();
 }
 
 AtkObject* Module::Find(Node* node) const
@@ -283,13 +306,13 @@ bool Module::Key(const KeyEvent& key)
 void Module::Pump()
 {
     // A handler that runs a nested loop (a modal box) brings the host back here.
-    if (m_pumping || !Live())
+    if (m_pumping || m_stopped || !(m_joined || m_joining.Waiting()))
         return;
     m_pumping = true;
     Flush();
     RunMainContext();
     // The bus went away (its connection closed): off it until another runs.
-    bool lost = m_guard.Lost();
+    bool lost = m_joined && m_guard.Lost();
     if (!lost)
         Flush();
     m_pumping = false;
@@ -297,9 +320,19 @@ void Module::Pump()
     if (lost) {
         Leave();
         m_host.BusLost(); // the host has the module join the next bus
-    } else if (rejoin) {
-        Rejoin();
     }
+    if (DBusConnection* joined = m_joining.TakeJoined()) {
+        Adopt(joined, m_joining.Address());
+        Pump();
+    } else if (m_joining.Failed()) {
+        m_joining.Cancel();
+        if (m_joined)
+            Pump(); // watches what is left
+        else
+            StopWatching();
+    }
+    if (rejoin)
+        Rejoin();
 }
 
 void Module::RunMainContext()
@@ -593,6 +626,7 @@ void Module::Stop()
 {
     if (m_stopped)
         return;
+    m_joining.Cancel();
     Leave();
     m_stopped = true;
 }
@@ -607,6 +641,6 @@ extern "C" __attribute__((visibility("default"))) accessibility::Sink* quillark_
         return nullptr;
     // Lives as long as the program: ATK's toolkit functions point into it.
     auto* module = new accessibility::Module(host);
-    module->Join();
+    module->Rejoin();
     return module;
 }

@@ -51,6 +51,7 @@ namespace {
     bool g_busLost = false; // the module lost its bus: the same address may serve a new one
     bool g_noModule = false; // none could be loaded: not tried again
     void BusChanged(void*);
+    std::string BusAddress();
     // ---
 
     // --- The module's event loop -----------------------------------------------------------
@@ -73,6 +74,7 @@ namespace {
         }
         Node* ActiveWindow() const override { return Application->Accessibility().ActiveWindow(); }
         Node* Focus() const override { return Application->Accessibility().Focus(); }
+        std::string BusAddress() const override { return x11::accessibility::BusAddress(); }
 
         void WatchFd(int fd, bool read, bool write) override
         {

@@ -2,14 +2,20 @@
 it signals in the bus's or the registry's name: the game stays up, answers at once, keeps its
 size and stays on the bus once."""
 
+import ctypes
 import os
+import select
+import socket
+import struct
+import threading
 import time
 
 import pyatspi
 
 import rawbus
-from desktop import GUESS, PATIENCE, TRIES, GameTest, key, pump, wait_for
+from desktop import GUESS, PATIENCE, TRIES, GameTest, key, pump, scratch_folder, wait_for
 from test_hostile import FieldPixels, resident
+from test_restart import root_bus_address
 
 ROOT = "/org/a11y/atspi/accessible/root"
 COMPONENT = "org.a11y.atspi.Component"
@@ -149,3 +155,156 @@ class HostileBusTest(GameTest):
                 self.client = BusClient()
                 self.name = self.client.name_of(self.game.pid)
                 self.guess = guess
+
+
+class RootWindow:
+    """The root window's AT_SPI_BUS as any X client may write it (libX11 through ctypes: it sends
+    a large value in big requests)."""
+
+    def __init__(self):
+        x = self.x = ctypes.CDLL("libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XInternAtom.restype = ctypes.c_ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
+                                      ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                      ctypes.c_char_p, ctypes.c_int]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.display = x.XOpenDisplay(None)
+        self.root = x.XDefaultRootWindow(self.display)
+        self.property = x.XInternAtom(self.display, b"AT_SPI_BUS", 0)
+
+    def write(self, value, kind="STRING", form=8):
+        data = value if isinstance(value, bytes) else value.encode()
+        count = len(data) // (form // 8)
+        self.x.XChangeProperty(self.display, self.root, self.property,
+                               self.x.XInternAtom(self.display, kind.encode(), 0), form, 0,
+                               data, count)
+        self.x.XSync(self.display, 0)
+
+    def close(self):
+        self.x.XCloseDisplay(self.display)
+
+
+class Mute(threading.Thread):
+    """A Unix socket that takes every connection and never says a word, or (queue_full) one
+    whose queue is full and that takes none."""
+
+    def __init__(self, folder, queue_full=False):
+        super().__init__(daemon=True)
+        self.path = os.path.join(folder, "full" if queue_full else "mute")
+        self.server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.server.bind(self.path)
+        self.server.listen(0)
+        self.held, self.queue_full = [], queue_full
+        if queue_full:  # one waits unaccepted: the queue of none is full
+            self.held.append(socket.socket(socket.AF_UNIX, socket.SOCK_STREAM))
+            self.held[0].connect(self.path)
+        self.stopped = threading.Event()
+
+    def run(self):
+        while not self.stopped.is_set() and not self.queue_full:
+            if select.select([self.server], [], [], 0.1)[0]:
+                self.held.append(self.server.accept()[0])
+        self.stopped.wait()
+
+    def close(self):
+        self.stopped.set()
+        self.join(PATIENCE)
+        for held in self.held:
+            held.close()
+        self.server.close()
+
+
+class BusAddressTest(GameTest):
+    """Any X client may write the root window's AT_SPI_BUS: the game neither waits for what it
+    names nor leaves the bus it is on for it."""
+
+    def setUp(self):
+        self.game = self.start_game()
+        self.guess = self.control(self.frame(self.game), *GUESS)
+        self.root = RootWindow()
+        self.addCleanup(self.root.close)
+        self.address = root_bus_address()
+        self.assertTrue(self.address)
+        self.addCleanup(self.root.write, self.address)
+        self.folder = scratch_folder(self)
+
+    def back_on_its_bus(self):
+        """Waits until the game is on the bus the root window names."""
+        client = BusClient(self.address)
+        self.addCleanup(client.close)
+
+        def there():
+            try:
+                return client.name_of(self.game.pid)
+            except AssertionError:
+                return None
+        return wait_for(there, "the game on its bus"), client
+
+    def assertOnItsBus(self, text):
+        """The game is on the bus it was on: the registry lists it, and it answers there."""
+        self.assertIsNone(self.game.process.poll(), "the game ended")
+        client = BusClient(self.address)
+        self.addCleanup(client.close)
+        name = client.name_of(self.game.pid)
+        reply = client.call(name, self.guess.path, "org.a11y.atspi.Text", "GetText", "ii", [0, -1])
+        self.assertEqual(reply.values, [text])
+        entries = [app for app in pyatspi.Registry.getDesktop(0)
+                   if app is not None and app.get_process_id() == self.game.pid]
+        self.assertEqual(len(entries), 1)
+
+    def test_a_bus_that_never_answers_holds_up_nothing(self):
+        pixels = FieldPixels(self.guess)
+        typed = ""
+        for case, queue_full in [("a socket that takes the connection and never speaks", False),
+                                 ("a socket whose queue is full", True)]:
+            with self.subTest(case):
+                mute = Mute(self.folder, queue_full)
+                self.addCleanup(mute.close)
+                mute.start()
+                self.root.write("unix:path=" + mute.path)
+                # Keys go on at once, while the game tries that bus and after it gave up.
+                for after in (0.5, 6.0 * SLOWER):
+                    time.sleep(after)
+                    before = pixels.take()
+                    pressed = time.monotonic()
+                    key("5")
+                    typed += "5"
+                    while pixels.take() == before and time.monotonic() - pressed < AT_ONCE * 5:
+                        time.sleep(0.01)
+                    shown = time.monotonic() - pressed
+                    print("\n%s: a key %.1f s after the address shown in %.3f s"
+                          % (case, after, shown))
+                    self.assertLess(shown, AT_ONCE)
+                self.root.write(self.address)
+                mute.close()
+                os.unlink(mute.path)
+                self.assertOnItsBus(typed)
+
+    def test_a_bogus_address_leaves_the_game_on_its_bus(self):
+        marker = os.path.join(self.folder, "ran")
+        for case, value, kind, form in [
+                ("nothing listens there", "unix:path=" + os.path.join(self.folder, "none"),
+                 "STRING", 8),
+                ("a 4 MB value", "unix:path=/" + "x" * (4 << 20), "STRING", 8),
+                ("another type", struct.pack("=l", 42), "INTEGER", 32),
+                ("a program to run", "unixexec:path=/usr/bin/touch,argv1=" + marker,
+                 "STRING", 8),
+                ("another host", "tcp:host=127.0.0.1,port=9", "STRING", 8)]:
+            with self.subTest(case):
+                name, client = self.back_on_its_bus()  # after a row that failed
+                client.call(name, self.guess.path, "org.a11y.atspi.EditableText",
+                            "SetTextContents", "s", [case])
+                wait_for(lambda: client.call(name, self.guess.path, "org.a11y.atspi.Text",
+                                             "GetText", "ii", [0, -1]).values == [case],
+                         "the text set")
+                self.root.write(value, kind, form)
+                pump(1.0 * SLOWER)
+                self.assertFalse(os.path.exists(marker), "the game ran a program")
+                self.assertOnItsBus(case)
+                self.root.write(self.address)
