@@ -110,6 +110,7 @@ void Module::Adopt(DBusConnection* bus, const std::string& address)
     Leave();
     m_bus = bus;
     m_busAddress = address;
+    m_keysAnswered = true;
     dbus_connection_ref(bus); // the bridge's
     OfferToBridge(bus);
     m_guard.Start(bus);
@@ -277,27 +278,104 @@ guint Module::AddKeySnooper(AtkKeySnoopFunc snooper, gpointer data)
 
 void Module::RemoveKeySnooper(guint id) { m_snoopers.erase(id); }
 
+namespace {
+
+    // A key as the registry's device event controller (at-spi2-core 2.46) takes it, "(uinnisb)":
+    // type, keysym, keycode, modifiers, time, text, whether the text is a printable character.
+    DBusMessage* KeyNotification(const KeyEvent& key, const std::string& text)
+    {
+        DBusMessage* message = dbus_message_new_method_call("org.a11y.atspi.Registry",
+            ATSPI_DBUS_PATH_DEC, ATSPI_DBUS_INTERFACE_DEC, "NotifyListenersSync");
+        if (!message)
+            return nullptr;
+        const dbus_uint32_t type = key.press ? ATSPI_KEY_PRESSED_EVENT : ATSPI_KEY_RELEASED_EVENT;
+        const dbus_int32_t id = static_cast<dbus_int32_t>(key.keysym);
+        const auto code = static_cast<dbus_int16_t>(key.keycode & 0xFFFF);
+        const auto modifiers = static_cast<dbus_int16_t>(key.state & 0xFFFF);
+        const dbus_int32_t time = static_cast<dbus_int32_t>(key.time);
+        const char* string = text.c_str();
+        gunichar first = g_utf8_get_char_validated(string, -1);
+        const dbus_bool_t printable = first != static_cast<gunichar>(-1)
+            && first != static_cast<gunichar>(-2) && first > 0 && g_unichar_isprint(first);
+        DBusMessageIter iter, fields;
+        dbus_message_iter_init_append(message, &iter);
+        if (!dbus_message_iter_open_container(&iter, DBUS_TYPE_STRUCT, nullptr, &fields)
+            || !dbus_message_iter_append_basic(&fields, DBUS_TYPE_UINT32, &type)
+            || !dbus_message_iter_append_basic(&fields, DBUS_TYPE_INT32, &id)
+            || !dbus_message_iter_append_basic(&fields, DBUS_TYPE_INT16, &code)
+            || !dbus_message_iter_append_basic(&fields, DBUS_TYPE_INT16, &modifiers)
+            || !dbus_message_iter_append_basic(&fields, DBUS_TYPE_INT32, &time)
+            || !dbus_message_iter_append_basic(&fields, DBUS_TYPE_STRING, &string)
+            || !dbus_message_iter_append_basic(&fields, DBUS_TYPE_BOOLEAN, &printable)
+            || !dbus_message_iter_close_container(&iter, &fields)) {
+            dbus_message_unref(message);
+            return nullptr;
+        }
+        return message;
+    }
+
+    struct KeyCall {
+        bool* answering; // the module's: whether it waits for the next key's answer
+        gint64 sent;
+        bool answered = false;
+        dbus_bool_t kept = FALSE;
+    };
+
+    // An answer within the deadline means the listeners answer again.
+    void KeyAnswered(DBusPendingCall* call, void* data)
+    {
+        auto* keyCall = static_cast<KeyCall*>(data);
+        if (DBusMessage* reply = dbus_pending_call_steal_reply(call)) {
+            keyCall->answered = dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN
+                && dbus_message_get_args(
+                    reply, nullptr, DBUS_TYPE_BOOLEAN, &keyCall->kept, DBUS_TYPE_INVALID);
+            if (keyCall->answered
+                && g_get_monotonic_time() - keyCall->sent <= Module::kKeyDeadlineMs * 1000)
+                *keyCall->answering = true;
+            dbus_message_unref(reply);
+        }
+    }
+
+} // namespace
+
 bool Module::Key(const KeyEvent& key)
 {
-    // A screen reader hears each key before the control gets it, through a call that waits for
-    // its answer; while the bus does not take what the module sends, that call would wait
-    // behind it, so the key goes to the control unheard.
+    // A screen reader hears each key before the control gets it, and may keep it: the module
+    // asks the registry, which asks each listener, and waits for the answer. While the bus does
+    // not take what the module sends, the call would wait behind it, so the key goes to the
+    // control unheard. A call not answered within the deadline gives up on the listeners: from
+    // then on keys are told without waiting, until an answer comes in time again. (The bridge's
+    // own hook waits half a second for each press and each release.)
     if (m_snoopers.empty() || !Live() || m_guard.Lost() || m_guard.Jammed())
         return false;
-    std::string text = KeyEventString(key.keysym, BusString(key.text));
-    AtkKeyEventStruct event {};
-    event.type = key.press ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
-    event.state = key.state;
-    event.keyval = key.keysym;
-    event.length = static_cast<gint>(text.size());
-    event.string = text.data();
-    event.keycode = static_cast<guint16>(key.keycode);
-    event.timestamp = static_cast<guint32>(key.time);
-    // A snooper may remove itself while it runs.
-    std::map<guint, Snooper> snoopers = m_snoopers;
+    DBusMessage* message = KeyNotification(key, KeyEventString(key.keysym, BusString(key.text)));
+    DBusPendingCall* call = nullptr;
+    if (!message
+        || !dbus_connection_send_with_reply(m_bus, message, &call, static_cast<int>(kKeyDeadlineMs))
+        || !call) {
+        if (message)
+            dbus_message_unref(message);
+        return false;
+    }
+    dbus_message_unref(message);
+    auto* keyCall = new KeyCall { &m_keysAnswered, g_get_monotonic_time() };
+    dbus_pending_call_set_notify(
+        call, KeyAnswered, keyCall, [](void* data) { delete static_cast<KeyCall*>(data); });
     bool used = false;
-    for (const auto& [id, snooper] : snoopers)
-        used = snooper.function(&event, snooper.data) || used;
+    if (m_keysAnswered) {
+        // Clients are answered meanwhile, as the bridge does: a listener may ask the game about
+        // the key before it answers.
+        const gint64 deadline = keyCall->sent + kKeyDeadlineMs * 1000;
+        gint64 now;
+        while (!dbus_pending_call_get_completed(call) && (now = g_get_monotonic_time()) < deadline
+            && dbus_connection_read_write_dispatch(
+                m_bus, static_cast<int>((deadline - now + 999) / 1000))) { }
+        if (keyCall->answered)
+            used = keyCall->kept;
+        else
+            m_keysAnswered = false;
+    }
+    dbus_pending_call_unref(call);
     return used;
 }
 

@@ -37,6 +37,9 @@ public:
     guint AddKeySnooper(AtkKeySnoopFunc snooper, gpointer data);
     void RemoveKeySnooper(guint id);
 
+    // How long a key waits for the screen reader to say whether it keeps it.
+    static constexpr gint64 kKeyDeadlineMs = 200;
+
     // Sink
     void Pump() override;
     bool Key(const KeyEvent& key) override;
@@ -110,7 +113,8 @@ private:
         AtkKeySnoopFunc function;
         gpointer data;
     };
-    std::map<guint, Snooper> m_snoopers;
+    std::map<guint, Snooper> m_snoopers; // the bridge's: it wants keys while one is there
+    bool m_keysAnswered = true; // the listeners answered the last key in time
     guint m_nextId = 1;
 };
 

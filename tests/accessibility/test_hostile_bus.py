@@ -13,7 +13,8 @@ import time
 import pyatspi
 
 import rawbus
-from desktop import GUESS, PATIENCE, TRIES, GameTest, key, pump, scratch_folder, wait_for
+from desktop import (GUESS, PATIENCE, TRIES, GameTest, key, pump, run, scratch_folder,
+                     wait_for)
 from test_hostile import FieldPixels, resident
 from test_restart import root_bus_address
 
@@ -308,3 +309,29 @@ class BusAddressTest(GameTest):
                 self.assertFalse(os.path.exists(marker), "the game ran a program")
                 self.assertOnItsBus(case)
                 self.root.write(self.address)
+
+
+class KeystrokeListenerTest(GameTest):
+    """A screen reader hears each key before the game takes it and may keep it; one that never
+    answers holds up nothing for long."""
+
+    def test_typing_goes_on_past_a_keystroke_listener_that_never_answers(self):
+        game = self.start_game()
+        guess = self.control(self.frame(game), *GUESS)
+        mute = BusClient()
+        self.addCleanup(mute.close)
+        # As Orca registers: every key, pressed and released, waited for and maybe kept.
+        reply = mute.call(REGISTRY, "/org/a11y/atspi/registry/deviceeventcontroller",
+                          "org.a11y.atspi.DeviceEventController", "RegisterKeystrokeListener",
+                          "oa(iisi)uu(bbb)", ["/org/quillark/mute", [], 0, 3,
+                                              (True, True, False)])
+        self.assertIsNone(reply.error)
+        pump(0.5)  # the game hears of the listener
+        start = time.monotonic()
+        run("xdotool", "type", "--delay", "50", "123456")  # as a quick hand types
+        wait_for(lambda: guess.queryText().getText(0, -1) == "123456", "the digits shown",
+                 PATIENCE * 2)
+        took = time.monotonic() - start
+        print("\n\"123456\" typed past a listener that never answers shown after %.2f s" % took)
+        self.assertIsNone(game.process.poll(), "the game ended")
+        self.assertLess(took, 1.5 * SLOWER)
