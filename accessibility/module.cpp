@@ -108,6 +108,7 @@ Module::~Module()
 void Module::Adopt(DBusConnection* bus, const std::string& address)
 {
     Leave();
+    ++m_bridgeStarts;
     m_bus = bus;
     m_busAddress = address;
     m_keysAnswered = true;
@@ -155,6 +156,25 @@ void Module::Leave()
     m_joined = false;
     DropObjects();
     StopWatching();
+}
+
+// Whether the module moves to the bus it has just joined. Not when that is the bus it is on,
+// under another address (its bus names itself the same at authentication). And the bridge keeps
+// about a kilobyte of each start for good (libatk-bridge 2.46 never frees its table of
+// properties), so a program whose accessibility bus keeps changing, as another program can make
+// it, starts the bridge a bounded number of times.
+bool Module::Moves(DBusConnection* joined)
+{
+    if (m_joined) {
+        char* now = dbus_connection_get_server_id(m_bus);
+        char* next = dbus_connection_get_server_id(joined);
+        const bool same = now && next && std::strcmp(now, next) == 0;
+        dbus_free(now);
+        dbus_free(next);
+        if (same)
+            return false;
+    }
+    return m_bridgeStarts < kBridgeStarts;
 }
 
 void Module::StopWatching()
@@ -400,8 +420,18 @@ void Module::Pump()
         m_host.BusLost(); // the host has the module join the next bus
     }
     if (DBusConnection* joined = m_joining.TakeJoined()) {
-        Adopt(joined, m_joining.Address());
-        Pump();
+        if (Moves(joined)) {
+            Adopt(joined, m_joining.Address());
+        } else {
+            dbus_connection_close(joined);
+            dbus_connection_unref(joined);
+            if (m_joined)
+                m_busAddress = m_joining.Address();
+        }
+        if (m_joined)
+            Pump();
+        else
+            StopWatching();
     } else if (m_joining.Failed()) {
         m_joining.Cancel();
         if (m_joined)

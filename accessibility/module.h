@@ -37,6 +37,8 @@ public:
     guint AddKeySnooper(AtkKeySnoopFunc snooper, gpointer data);
     void RemoveKeySnooper(guint id);
 
+    // How many times the bridge is started at most in the program's life.
+    static constexpr int kBridgeStarts = 64;
     // How long a key waits for the screen reader to say whether it keeps it.
     static constexpr gint64 kKeyDeadlineMs = 200;
 
@@ -59,6 +61,7 @@ private:
     // On the bus, and not stopped: only then are objects made and signals sent.
     bool Live() const { return m_joined && !m_stopped; }
     // Moves onto a bus just joined: leaves the one it is on, then starts the bridge there.
+    bool Moves(DBusConnection* joined);
     void Adopt(DBusConnection* bus, const std::string& address);
     // Stops the bridge and drops every object it knew: their paths were the old bus's.
     void Leave();
@@ -83,6 +86,7 @@ private:
     DBusConnection* m_bus = nullptr; // the module's reference to the bus it is on
     std::string m_busAddress;
     Joining m_joining; // the bus it moves to
+    int m_bridgeStarts = 0;
     bool m_stopped = false;
     bool m_rejoin = false; // asked while pumping: done when the pump ends
     BusGuard m_guard;

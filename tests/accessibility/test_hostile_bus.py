@@ -287,6 +287,30 @@ class BusAddressTest(GameTest):
                 os.unlink(mute.path)
                 self.assertOnItsBus(typed)
 
+    def test_flipping_between_names_of_its_bus_keeps_the_game_its_size(self):
+        # Each move to another bus starts the bridge anew, which keeps a kilobyte of each start.
+        other = self.address.split(",guid=")[0]  # the same bus, named without its id
+        self.assertNotEqual(other, self.address)
+        pixels = FieldPixels(self.guess)
+
+        def flip(times):
+            for n in range(times):
+                self.root.write(other if n % 2 == 0 else self.address)
+                pump(0.03)  # as long as a move takes
+        flip(40)
+        pump(0.5)
+        start = resident(self.game.pid)
+        flip(300)
+        pump(0.5)
+        grown = resident(self.game.pid) - start
+        print("\n300 flips between two names of its bus: resident +%d KiB" % grown)
+        self.root.write(self.address)
+        self.assertLess(grown, 32)
+        before = pixels.take()
+        key("5")
+        wait_for(lambda: pixels.take() != before, "the key shown")
+        self.assertOnItsBus("5")
+
     def test_a_bogus_address_leaves_the_game_on_its_bus(self):
         marker = os.path.join(self.folder, "ran")
         for case, value, kind, form in [
