@@ -69,23 +69,18 @@ int Utf8Text::ClientPosition(int position) const
 
 std::string ClientText(const char* text, int characters)
 {
-    // Straight into the valid text: a client's string may be as long as a bus message, and a
-    // Utf8Text keeps two offsets per character.
-    std::string kept;
+    // Made valid once, with no offsets kept: a client's string may be as long as a bus message,
+    // and a Utf8Text keeps two per character.
     if (!text)
-        return kept;
-    const std::string_view raw(text);
-    for (size_t i = 0; i < raw.size() && (characters < 0 || characters-- > 0);) {
-        const size_t length = ValidSequenceLength(raw, i);
-        if (length == 0) {
-            AppendUtf8(kept, kReplacementCharacter);
-            i += 1;
-        } else {
-            kept.append(raw.substr(i, length));
-            i += length;
-        }
+        return {};
+    std::string valid = ValidUtf8(text);
+    if (characters >= 0) {
+        size_t end = 0;
+        for (int i = 0; i < characters && end < valid.size(); ++i)
+            DecodeUtf8(valid, end);
+        valid.resize(end);
     }
-    return kept;
+    return valid;
 }
 
 TextChange Difference(const Utf8Text& before, const Utf8Text& after)
