@@ -359,3 +359,39 @@ class KeystrokeListenerTest(GameTest):
         print("\n\"123456\" typed past a listener that never answers shown after %.2f s" % took)
         self.assertIsNone(game.process.poll(), "the game ended")
         self.assertLess(took, 1.5 * SLOWER)
+
+
+class ErrorBoxTest(GameTest):
+    """Error boxes opened and closed over the bus, as fast as a client can: the bridge keeps what
+    it sent of each for a while (its leases, 15 s), and nothing after that."""
+
+    LEASE = 16.0
+
+    def test_boxes_opened_over_the_bus_leave_nothing_behind(self):
+        game = self.start_game()
+        app = game.application()
+        ok = self.control(self.frame(game), "push button", "OK")
+
+        def alert():
+            return next((w for w in app if w is not None and w.getRoleName() == "alert"), None)
+
+        def boxes(count):
+            for _ in range(count):
+                ok.queryAction().doAction(0)  # an empty guess: the error box
+                box = wait_for(alert, "the error box")
+                button = wait_for(lambda: next((c for c in box if c.getRoleName() == "push button"),
+                                               None), "its button")
+                button.queryAction().doAction(0)
+                wait_for(lambda: alert() is None, "the error box closed")
+        count = 200
+        boxes(count)
+        pump(self.LEASE * SLOWER)
+        start = resident(game.pid)
+        boxes(count)
+        pump(self.LEASE * SLOWER)
+        boxes(count)
+        grown = resident(game.pid) - start
+        print("\n%d more boxes after the bridge's leases ran out: resident +%d KiB" % (2 * count,
+                                                                                    grown))
+        self.assertIsNone(game.process.poll(), "the game ended")
+        self.assertLess(grown, 128)
