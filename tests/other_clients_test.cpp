@@ -257,7 +257,7 @@ std::optional<std::pair<std::string, std::string>> RawProperty(
     return std::make_pair(bytes, typeText);
 }
 
-TEST(ProgramName, ControlCharactersNeverReachTheLegacyNames)
+TEST(WindowNames, ControlCharactersOfTheProgramsNameNeverReachTheLegacyNames)
 {
     struct Row {
         std::string file, title, legacy, legacyType;
