@@ -39,6 +39,8 @@ public:
     std::vector<accessibility::Node*> Windows() const override;
     accessibility::Node* ActiveWindow() const override;
     accessibility::Node* Focus() const override;
+    // The address of the accessibility bus that runs now, or empty.
+    std::string BusAddress() const override;
     void BusLost() override;
 
 private:
@@ -47,8 +49,6 @@ private:
     // current event, once however often it is reported.
     void BusMayHaveChanged();
     void BusChanged();
-    // The address of the accessibility bus that runs now, or empty.
-    std::string BusAddress() const;
     void Load();
 
     accessibility::Reporter& m_reporter;

@@ -110,10 +110,19 @@ private:
     std::function<void()> m_work;
 };
 
+// An X error answers one request; Xlib's default handler ends the program on any. Other clients
+// cause them at will: a selection's requestor or a drag's source that is gone before the
+// toolkit answers it, a synthetic event naming a window that does not exist. None of them
+// changes what the program holds, so each is dropped unread, as the toolkit's own handler
+// would have it, and without the line it writes for each. A lost display still ends the
+// program (Xlib's I/O error handler).
+int IgnoreProtocolError(Display*, XErrorEvent*) { return 0; }
+
 class X11Platform final : public backend::Platform {
 public:
     void Open(std::string_view icon) override
     {
+        XSetErrorHandler(IgnoreProtocolError);
         Display* display = XOpenDisplay(nullptr);
         if (!display) {
             std::fprintf(stderr, "quillark: cannot open display \"%s\"\n", XDisplayName(nullptr));
