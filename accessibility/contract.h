@@ -119,6 +119,9 @@ public:
     virtual std::string BusAddress() const = 0;
     // The accessibility bus closed and the module left it; Sink::Rejoin joins the next one.
     virtual void BusLost() = 0;
+    // The module is on the bus at BusAddress(), as Sink::Rejoin (or the start) asked: it joined
+    // it, or was on it already under another name.
+    virtual void BusJoined() = 0;
 
 protected:
     ~Program() = default;

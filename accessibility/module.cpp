@@ -209,9 +209,9 @@ void Module::Rejoin()
         m_joining.Cancel(); // back to the bus it is on
         return;
     }
-    if (m_joining.Waiting() && address == m_joining.Address())
-        return;
-    // The bus the module is on, if any, stays until the new one has taken the module.
+    // The bus the module is on, if any, stays until the new one has taken the module. A join
+    // under way is started anew, also for the same address: the bus it reached may have ended
+    // since, and another listen there now (a launcher that reuses its socket).
     if (m_joining.Start(address))
         Pump();
     else
@@ -428,10 +428,12 @@ void Module::Pump()
             if (m_joined)
                 m_busAddress = m_joining.Address();
         }
-        if (m_joined)
+        if (m_joined) {
+            m_host.BusJoined();
             Pump();
-        else
+        } else {
             StopWatching();
+        }
     } else if (m_joining.Failed()) {
         m_joining.Cancel();
         if (m_joined)

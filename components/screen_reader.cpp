@@ -75,8 +75,7 @@ void ScreenReaders::BusChanged()
     const std::string address = BusAddress();
     if (address.empty())
         return; // none runs now: one that starts is reported
-    const bool lost = std::exchange(m_lost, false);
-    if (address == m_address && !lost)
+    if (address == m_address && !m_lost)
         return;
     m_address = address;
     if (m_sink)
@@ -126,3 +125,5 @@ void ScreenReaders::BusLost()
     m_lost = true;
     BusMayHaveChanged();
 }
+
+void ScreenReaders::BusJoined() { m_lost = false; }

@@ -7,8 +7,10 @@
 // system names (X11: the root window's AT_SPI_BUS, which the bus launcher sets when the
 // desktop's accessibility switch is on or a screen reader asks for the bus); the platform
 // reports each possible change of the latter, so that a bus that starts later, or replaces the
-// module's, is found. One the module lost (its connection closed) is joined again when it runs,
-// also at the same address; one it tried before is tried again only once it is lost.
+// module's, is found. Once the module lost its bus (its connection closed), each report is
+// looked at, also of the same address, until the module has joined a bus again: a launcher that
+// reuses its socket names the same address for the bus that replaces the lost one, maybe only
+// after the module found nothing there. An address tried before is otherwise not tried again.
 #pragma once
 
 #include "accessibility/contract.h"
@@ -42,6 +44,7 @@ public:
     // The address of the accessibility bus that runs now, or empty.
     std::string BusAddress() const override;
     void BusLost() override;
+    void BusJoined() override;
 
 private:
     void LookForBus();
@@ -56,7 +59,9 @@ private:
     bool m_armed = false; // the next paint starts the look for a bus
     bool m_watching = false;
     std::string m_address; // of the bus the module last joined or tried to
-    bool m_lost = false; // the module lost its bus: the same address may serve a new one
+    // The module lost its bus and has not joined another since: the same address may serve a
+    // new one, however often it was tried meanwhile.
+    bool m_lost = false;
     bool m_noModule = false; // none could be started: not tried again
     std::unique_ptr<backend::Timer> m_look, m_change;
 };

@@ -196,9 +196,16 @@ struct Module final : accessibility::Sink {
     void BoundsChanged(accessibility::Node&) override { }
     void FocusMoved() override { ++focusMoves; }
     void Announce(accessibility::Node&, const std::string&) override { }
-    void Rejoin() override { ++rejoins; }
+    // Joins the bus it is asked to when one answers there.
+    void Rejoin() override
+    {
+        ++rejoins;
+        if (answers)
+            fake::Screen().program->BusJoined();
+    }
     void Stop() override { }
     int pumps = 0, focusMoves = 0, rejoins = 0;
+    bool answers = true;
 };
 
 // The game as the entry routine runs it, with an environment of its own.
@@ -279,18 +286,27 @@ TEST_F(ScreenReader, TheModuleRejoinsAnotherBusOrItsOwnOnceLost)
         const char* what;
         std::string address;
         bool lost;
+        bool answers; // a bus answers at the address
         int rejoins;
     };
+    const std::string b = "unix:path=/run/b";
     for (const Step& step : {
-             Step { "the same bus reported again", "unix:path=/run/a", false, 0 },
-             Step { "no bus any more", "", false, 0 },
-             Step { "another bus", "unix:path=/run/b", false, 1 },
-             Step { "its own bus lost, the same address again", "unix:path=/run/b", true, 2 },
-             Step { "lost while none runs", "", true, 2 },
-             Step { "then one at the same address", "unix:path=/run/b", false, 3 },
+             Step { "the same bus reported again", "unix:path=/run/a", false, true, 0 },
+             Step { "no bus any more", "", false, true, 0 },
+             Step { "another bus", b, false, true, 1 },
+             Step { "its own bus lost, the same address again", b, true, true, 2 },
+             Step { "lost while none runs", "", true, true, 2 },
+             Step { "then one at the same address", b, false, true, 3 },
+             // A launcher that reuses its socket: the address still names the lost bus when the
+             // loss is looked at, and is named again for the next bus.
+             Step { "lost, its address still named, no bus there", b, true, false, 4 },
+             Step { "the same address named again, no bus yet", b, false, false, 5 },
+             Step { "named again, and the next bus answers", b, false, true, 6 },
+             Step { "named again once it is on that bus", b, false, true, 6 },
          }) {
         SCOPED_TRACE(step.what);
         fake::Screen().busAddress = step.address;
+        m_module.answers = step.answers;
         if (step.lost)
             fake::Screen().program->BusLost();
         else
@@ -303,7 +319,7 @@ TEST_F(ScreenReader, TheModuleRejoinsAnotherBusOrItsOwnOnceLost)
     for (int i = 0; i < 3; ++i)
         fake::Screen().busWatcher();
     fake::AdvanceTime(0ms);
-    EXPECT_EQ(m_module.rejoins, 4);
+    EXPECT_EQ(m_module.rejoins, 7);
     EXPECT_EQ(Starts(), 1);
 
     // The program's end: the module leaves before the window goes, and nothing is watched.

@@ -57,6 +57,7 @@ namespace {
         Node* Focus() const override { return m_program.Focus(); }
         std::string BusAddress() const override { return m_program.BusAddress(); }
         void BusLost() override { m_program.BusLost(); }
+        void BusJoined() override { m_program.BusJoined(); }
 
         void WatchFd(int fd, bool read, bool write) override
         {
