@@ -1,15 +1,19 @@
 // The layer's two policies that follow a clock, on the platform with no screen, whose clock moves
 // only when a test moves it: pastes from a clipboard that answers later (one at a time, a byte
-// limit, 5 s of silence, 15 s in all), and when the screen-reader module is loaded and rejoins.
+// limit that each piece counts against with at least its least, 5 s of silence, 15 s in all, 2 s
+// with a paste waiting behind), and when the screen-reader module is loaded and rejoins.
 #include "components/paste.h"
 #include "tests/support/headless_game.h"
 #include "utf8/utf8.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +90,83 @@ TEST_F(Pastes, OneRunsAtATimeAndALaterRequestTakesTheWaitingOnesPlace)
     EXPECT_TRUE(third.asked) << "asked once the first has ended";
     third.feed->Arrived("3", 1, false);
     EXPECT_EQ(Guess(), "13");
+}
+
+TEST_F(Pastes, APasteWaitsNoLongerThanTheQueueLimitBehindAnOwnerThatStallsOrTrickles)
+{
+    // The first owner sends a byte at the times given (and ends its text, if it does); the
+    // player pastes again at the times given, each from an owner that answers "9" at once.
+    struct Row {
+        const char* what;
+        std::vector<std::chrono::milliseconds> pieces;
+        std::optional<std::chrono::milliseconds> completes;
+        std::vector<std::chrono::milliseconds> pastes;
+        std::chrono::milliseconds firstEnds;
+        bool complete;
+        std::string text;
+    };
+    std::vector<std::chrono::milliseconds> trickle;
+    for (auto at = 300ms; at < 15000ms; at += 300ms)
+        trickle.push_back(at);
+    for (const Row& r : {
+             Row { "an owner that stalls", {}, {}, { 1000ms }, 3000ms, false, "9" },
+             Row { "an owner that trickles", trickle, {}, { 500ms }, 2500ms, false, "777777779" },
+             Row { "a later paste keeps the first one's wait", {}, {}, { 500ms, 1500ms }, 2500ms,
+                 false, "9" },
+             Row { "an owner that finishes in time", { 100ms, 200ms, 300ms }, 400ms, { 200ms },
+                 400ms, true, "7779" },
+         }) {
+        SCOPED_TRACE(r.what);
+        Form1->guess->SetText("");
+        Owner first;
+        std::deque<Owner> next;
+        Paste(first);
+        std::optional<std::chrono::milliseconds> firstEnded;
+        for (auto t = 0ms; t <= 20000ms; ++t) {
+            if (t > 0ms)
+                fake::AdvanceTime(1ms);
+            if (first.feed && std::find(r.pieces.begin(), r.pieces.end(), t) != r.pieces.end())
+                first.feed->Arrived("7", 1, true);
+            if (first.feed && r.completes == t)
+                first.feed->Arrived("", 0, false);
+            if (std::find(r.pastes.begin(), r.pastes.end(), t) != r.pastes.end())
+                Paste(next.emplace_back());
+            if (!first.feed && !firstEnded)
+                firstEnded = t;
+            for (Owner& owner : next)
+                if (owner.feed)
+                    owner.feed->Arrived("9", 1, false);
+        }
+        EXPECT_EQ(firstEnded, r.firstEnds);
+        EXPECT_EQ(first.abandoned, !r.complete);
+        EXPECT_EQ(Guess(), r.text);
+        for (std::size_t i = 0; i + 1 < next.size(); ++i)
+            EXPECT_FALSE(next[i].asked) << "paste " << i + 2 << " was replaced before it was asked";
+        EXPECT_EQ(fake::PendingTimers(), 0);
+    }
+}
+
+TEST_F(Pastes, EveryPieceCountsAtLeastItsLeastAgainstTheLimit)
+{
+    // An owner that never ends, in pieces of these sizes: the layer asks for pieces until they
+    // count up to the limit, each at least kLeastPiece, and what arrived goes in.
+    for (const std::size_t size : { std::size_t { 1 }, std::size_t { 100 },
+             PasteTransfers::kLeastPiece, std::size_t { 1000 } }) {
+        SCOPED_TRACE(size);
+        Form1->guess->SetText("");
+        Owner owner;
+        Paste(owner);
+        std::size_t pieces = 0;
+        while (owner.feed && pieces < PasteTransfers::kMaxBytes) {
+            owner.feed->Arrived(std::string(size, '7'), size, true);
+            ++pieces;
+        }
+        const std::size_t counts = std::max(size, PasteTransfers::kLeastPiece);
+        EXPECT_EQ(pieces, (PasteTransfers::kMaxBytes + counts - 1) / counts);
+        EXPECT_TRUE(owner.abandoned);
+        const std::size_t kept = std::min(pieces * size, PasteTransfers::kMaxBytes);
+        EXPECT_EQ(Guess().size(), std::min<std::size_t>(kept, design::kFieldLimit));
+    }
 }
 
 TEST_F(Pastes, AnOwnerSilentForFiveSecondsOrSendingForFifteenIsGivenUp)
