@@ -5,12 +5,16 @@
 // NO_AT_BRIDGE is not 1. The look happens after the main window's first paint, so the start is
 // not delayed. The bus is the one AT_SPI_BUS_ADDRESS names, or else the one the platform's
 // system names (X11: the root window's AT_SPI_BUS, which the bus launcher sets when the
-// desktop's accessibility switch is on or a screen reader asks for the bus); the platform
-// reports each possible change of the latter, so that a bus that starts later, or replaces the
-// module's, is found. Once the module lost its bus (its connection closed), each report is
-// looked at, also of the same address, until the module has joined a bus again: a launcher that
-// reuses its socket names the same address for the bus that replaces the lost one, maybe only
-// after the module found nothing there. An address tried before is otherwise not tried again.
+// desktop's accessibility switch is on or a screen reader asks for the bus), or else, once the
+// desktop session says accessibility is on (the switch, or a screen reader), the one the session
+// names (Linux: org.a11y.Bus on the session bus; on a Wayland desktop the launcher names it
+// nowhere else). The platform reports each possible change of the latter two, so that a bus
+// that starts later, or replaces the module's, or a screen reader that starts later, is found.
+// Once the module lost its bus (its connection closed), each report is looked at, also of the
+// same address, until the module has joined a bus again: a launcher that reuses its socket names
+// the same address for the bus that replaces the lost one, maybe only after the module found
+// nothing there. An address tried before is otherwise not tried again. Accessibility turned off
+// later leaves the module where it is.
 #pragma once
 
 #include "accessibility/contract.h"
@@ -52,6 +56,8 @@ private:
     // current event, once however often it is reported.
     void BusMayHaveChanged();
     void BusChanged();
+    // The session's word on accessibility may have changed.
+    void SessionChanged();
     void Load();
 
     accessibility::Reporter& m_reporter;
@@ -63,5 +69,6 @@ private:
     // new one, however often it was tried meanwhile.
     bool m_lost = false;
     bool m_noModule = false; // none could be started: not tried again
+    bool m_sessionOn = false; // the session says accessibility is on
     std::unique_ptr<backend::Timer> m_look, m_change;
 };

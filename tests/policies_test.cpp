@@ -344,6 +344,7 @@ TEST_F(ScreenReader, NothingIsLoadedWithoutABusOrWithNoAtBridge)
     RunAndPaint();
     EXPECT_EQ(Starts(), 0);
     EXPECT_FALSE(fake::Screen().busWatcher);
+    EXPECT_FALSE(fake::Screen().sessionWatcher);
 }
 
 TEST_F(ScreenReader, TheFirstPaintLooksOnceAndABusThatStartsLaterIsJoined)
@@ -410,6 +411,58 @@ TEST_F(ScreenReader, TheModuleRejoinsAnotherBusOrItsOwnOnceLost)
     EXPECT_EQ(Application->Accessibility().Connected(), nullptr);
 }
 
+TEST_F(ScreenReader, TheSessionTurnsTheModuleOnOnceItSaysAccessibilityIsOn)
+{
+    // What the session says after the first paint, step by step, as the platform reports it;
+    // the root window names a bus only where a step says so.
+    fake::Screen().session = { true, false, "unix:path=/run/early" };
+    Application->Run();
+    fake::AdvanceTime(0ms);
+    EXPECT_FALSE(fake::Screen().sessionWatcher) << "not before the first paint";
+    fake::Screen().session = {};
+    RunAndPaint();
+    ASSERT_TRUE(fake::Screen().sessionWatcher);
+    struct Step {
+        const char* what;
+        backend::SessionAccessibility session;
+        std::string root;
+        bool lost;
+        int asks, starts, rejoins;
+        std::string address; // the module is told, if started
+    };
+    const std::string s = "unix:path=/run/session", r = "unix:path=/run/root";
+    for (const Step& step : {
+             Step { "off", {}, "", false, 0, 0, 0, "" },
+             Step { "the switch on: the address is asked for", { true, false, "" }, "", false, 1, 0,
+                 0, "" },
+             Step {
+                 "the address told: the module starts", { true, false, s }, "", false, 1, 1, 0, s },
+             Step { "off: the module stays", { false, false, s }, "", false, 1, 1, 0, "" },
+             Step { "a screen reader on: asked anew, the same bus", { false, true, s }, "", false,
+                 2, 1, 0, s },
+             Step { "its bus lost: asked anew", { false, true, s }, "", true, 3, 1, 1, s },
+             Step { "the root window names a bus: it comes first", { false, true, s }, r, false, 3,
+                 1, 2, r },
+         }) {
+        SCOPED_TRACE(step.what);
+        fake::Screen().session = step.session;
+        fake::Screen().busAddress = step.root;
+        if (step.lost)
+            fake::Screen().program->BusLost();
+        else
+            fake::Screen().sessionWatcher();
+        fake::AdvanceTime(0ms);
+        EXPECT_EQ(fake::Screen().sessionAsks, step.asks);
+        EXPECT_EQ(Starts(), step.starts);
+        EXPECT_EQ(m_module.rejoins, step.rejoins);
+        if (!step.address.empty()) {
+            EXPECT_EQ(fake::Screen().program->BusAddress(), step.address);
+        }
+    }
+    Form1->CloseRequested();
+    EXPECT_FALSE(fake::Screen().sessionWatcher) << "not listened to after the end";
+}
+
 TEST_F(ScreenReader, ABusTheEnvironmentNamesIsNotWatchedAndAModuleThatFailsIsNotTriedAgain)
 {
     setenv("AT_SPI_BUS_ADDRESS", "unix:path=/run/named", 1);
@@ -417,6 +470,7 @@ TEST_F(ScreenReader, ABusTheEnvironmentNamesIsNotWatchedAndAModuleThatFailsIsNot
     RunAndPaint();
     EXPECT_EQ(Starts(), 1);
     EXPECT_FALSE(fake::Screen().busWatcher);
+    EXPECT_FALSE(fake::Screen().sessionWatcher);
     EXPECT_EQ(Application->Accessibility().Connected(), nullptr);
     fake::Screen().program->BusLost();
     fake::AdvanceTime(0ms);

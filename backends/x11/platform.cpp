@@ -10,10 +10,13 @@
 //   [ ] BuiltInAccessibility  none: screen readers come through the module
 //   [x] AccessibilityBusAddress, WatchAccessibilityBus, StartAccessibility, StopAccessibility
 //                             the root window's AT_SPI_BUS, and the module run in the loop
+//   [x] WatchSessionAccessibility, SessionAccessibilityNow, AskSessionAccessibilityBus
+//                             the session bus, through the program's own small client
 #include "backends/x11/accessibility.h"
 #include "backends/x11/box.h"
 #include "backends/x11/fonts.h"
 #include "backends/x11/input_method.h"
+#include "backends/x11/session.h"
 #include "backends/x11/toolkit_options.h"
 #include "backends/x11/window.h"
 #include "backends/x11/xpm.h"
@@ -200,6 +203,16 @@ public:
         return x11::accessibility::Start(program);
     }
     void StopAccessibility() override { x11::accessibility::Stop(); }
+    void WatchSessionAccessibility(std::function<void()> changed) override
+    {
+        x11::session::Watch(std::move(changed));
+    }
+    backend::SessionAccessibility SessionAccessibilityNow() override
+    {
+        const x11::SessionStatus status = x11::session::Current();
+        return { status.enabled, status.screenReader, status.busAddress };
+    }
+    void AskSessionAccessibilityBus() override { x11::session::AskAddress(); }
 
 private:
     bool m_quit = false;
