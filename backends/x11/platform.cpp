@@ -27,7 +27,6 @@
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
 
-#include <cctype>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -150,10 +149,14 @@ public:
     // player's.
     char32_t LowerCase(char32_t c) const override
     {
+        // ASCII's own mapping is Unicode's: the locale's tables, whose loading costs the start
+        // a dozen files and page faults, are read only for the characters beyond it.
+        if (c < 0x80)
+            return c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c;
         static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t {});
         if (unicode)
             return static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), unicode));
-        return c < 0x80 ? static_cast<char32_t>(std::tolower(static_cast<int>(c))) : c;
+        return c;
     }
 
     std::unique_ptr<backend::WindowPeer> CreateFormWindow(backend::Window& window) override
