@@ -13,7 +13,7 @@
 namespace accessibility {
 
 // Raised whenever anything below changes shape; the module refuses a layer of another version.
-inline constexpr int kVersion = 3;
+inline constexpr int kVersion = 4;
 
 enum class Role {
     Frame, // a top-level window
@@ -114,8 +114,14 @@ public:
     virtual std::vector<Node*> Windows() const = 0; // the windows on screen
     virtual Node* ActiveWindow() const = 0;
     virtual Node* Focus() const = 0;
+    // The address of the accessibility bus to be on now, as the desktop publishes it; empty when
+    // none runs. Anything at all: any program may publish one.
+    virtual std::string BusAddress() const = 0;
     // The accessibility bus closed and the module left it; Sink::Rejoin joins the next one.
     virtual void BusLost() = 0;
+    // The module is on the bus at BusAddress(), as Sink::Rejoin (or the start) asked: it joined
+    // it, or was on it already under another name.
+    virtual void BusJoined() = 0;
 
 protected:
     ~Program() = default;
@@ -167,16 +173,17 @@ public:
     // focus.
     virtual void Announce(Node& window, const std::string& text) = 0;
     // Another accessibility bus runs (or the one the module lost may run again): the module
-    // leaves the bus it is on, if any, and joins the one that runs now, with the windows and the
-    // focus as they are. Until it can reach one it stays off the bus.
+    // joins the one at Host::BusAddress, with the windows and the focus as they are, and only
+    // then leaves the bus it was on. Nothing waits for the new bus; one that cannot be reached
+    // within a few seconds, or an address that names none, leaves the module where it was.
     virtual void Rejoin() = 0;
     // The program ends: the module leaves the bus; the layer calls nothing more.
     virtual void Stop() = 0;
 };
 
 // The module's one exported function, looked up by name after dlopen. Returns null when the
-// versions differ. A module that cannot reach the accessibility bus yet stays off it until
-// Sink::Rejoin.
+// versions differ. The module starts joining the bus at Host::BusAddress; until it has, and
+// if it cannot, it stays off the bus until Sink::Rejoin.
 using StartFunction = Sink* (*)(Host& host, int version);
 inline constexpr const char* kStartSymbol = "quillark_accessibility_start";
 

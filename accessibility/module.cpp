@@ -102,40 +102,42 @@ Module::~Module()
         g_object_unref(m_root);
 }
 
-bool Module::Join()
+// The bridge is handed the new connection when it asks libatspi for the bus (OfferToBridge),
+// after the guard, which so sees every message first. The bridge takes a reference, which its
+// clean-up drops; the module keeps one of its own.
+void Module::Adopt(DBusConnection* bus, const std::string& address)
 {
-    if (m_joined || m_stopped)
-        return m_joined;
-    // The bridge keeps what it allocated when it cannot reach the bus (libatk-bridge 2.46), so
-    // the module reaches the bus first, by the call the bridge makes, which keeps the
-    // connection for it.
-    if (!atspi_get_a11y_bus())
-        return false;
+    Leave();
+    ++m_bridgeStarts;
+    m_bus = bus;
+    m_busAddress = address;
+    m_keysAnswered = true;
+    dbus_connection_ref(bus); // the bridge's
+    OfferToBridge(bus);
+    m_guard.Start(bus);
     // The bridge may walk the windows as it starts: objects are made from now on.
     m_joined = true;
     if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) {
+        m_guard.Stop();
         m_joined = false;
+        OfferToBridge(nullptr);
+        dbus_connection_close(bus);
+        dbus_connection_unref(bus);
+        dbus_connection_unref(bus);
+        m_bus = nullptr;
+        m_busAddress.clear();
         DropObjects();
-        return false;
-    }
-    // Before any client is answered: the bridge dispatches only from this module's pump.
-    if (!m_guard.Start()) {
-        atk_bridge_adaptor_cleanup();
-        m_joined = false;
-        DropObjects();
-        return false;
+        return;
     }
     m_focusDirty = true;
-    return true;
 }
 
 // The bridge can be stopped and started again in one process (libatk-bridge 2.46): its clean-up
-// closes its connection and forgets every path, and libatspi opens a new connection once the old
-// one is closed. The objects are made anew, since each still carries its old path; the root
-// stays, which the bridge finds by its pointer. Two things of the bridge outlive a clean-up:
-// idle work it queued on the main context, which would run on what the clean-up freed, so it is
-// run first; and its count of the registry's first answers, so after the first bus it sends
-// every event rather than only those a client asked for.
+// closes its connection and forgets every path. The objects are made anew, since each still carries
+// its old path; the root stays, which the bridge finds by its pointer. Two things of the bridge
+// outlive a clean-up: idle work it queued on the main context, which would run on what the clean-up
+// freed, so it is run first; and its count of the registry's first answers, so after the first bus
+// it sends every event rather than only those a client asked for.
 void Module::Leave()
 {
     if (!m_joined)
@@ -147,8 +149,36 @@ void Module::Leave()
     }
     m_guard.Stop();
     atk_bridge_adaptor_cleanup();
+    OfferToBridge(nullptr);
+    dbus_connection_unref(m_bus);
+    m_bus = nullptr;
+    m_busAddress.clear();
     m_joined = false;
     DropObjects();
+    StopWatching();
+}
+
+// Whether the module moves to the bus it has just joined. Not when that is the bus it is on,
+// under another address (its bus names itself the same at authentication). And the bridge keeps
+// about a kilobyte of each start for good (libatk-bridge 2.46 never frees its table of
+// properties), so a program whose accessibility bus keeps changing, as another program can make
+// it, starts the bridge a bounded number of times.
+bool Module::Moves(DBusConnection* joined)
+{
+    if (m_joined) {
+        char* now = dbus_connection_get_server_id(m_bus);
+        char* next = dbus_connection_get_server_id(joined);
+        const bool same = now && next && std::strcmp(now, next) == 0;
+        dbus_free(now);
+        dbus_free(next);
+        if (same)
+            return false;
+    }
+    return m_bridgeStarts < kBridgeStarts;
+}
+
+void Module::StopWatching()
+{
     for (const auto& [fd, events] : m_watched)
         m_host.ForgetFd(fd);
     m_watched.clear();
@@ -174,9 +204,18 @@ void Module::Rejoin()
         m_rejoin = true;
         return;
     }
-    Leave();
-    if (Join())
+    const std::string address = m_host.BusAddress();
+    if (m_joined && !m_guard.Lost() && address == m_busAddress) {
+        m_joining.Cancel(); // back to the bus it is on
+        return;
+    }
+    // The bus the module is on, if any, stays until the new one has taken the module. A join
+    // under way is started anew, also for the same address: the bus it reached may have ended
+    // since, and another listen there now (a launcher that reuses its socket).
+    if (m_joining.Start(address))
         Pump();
+    else
+        m_joining.Cancel();
 }
 
 AtkObject* Module::Find(Node* node) const
@@ -259,27 +298,104 @@ guint Module::AddKeySnooper(AtkKeySnoopFunc snooper, gpointer data)
 
 void Module::RemoveKeySnooper(guint id) { m_snoopers.erase(id); }
 
+namespace {
+
+    // A key as the registry's device event controller (at-spi2-core 2.46) takes it, "(uinnisb)":
+    // type, keysym, keycode, modifiers, time, text, whether the text is a printable character.
+    DBusMessage* KeyNotification(const KeyEvent& key, const std::string& text)
+    {
+        DBusMessage* message = dbus_message_new_method_call("org.a11y.atspi.Registry",
+            ATSPI_DBUS_PATH_DEC, ATSPI_DBUS_INTERFACE_DEC, "NotifyListenersSync");
+        if (!message)
+            return nullptr;
+        const dbus_uint32_t type = key.press ? ATSPI_KEY_PRESSED_EVENT : ATSPI_KEY_RELEASED_EVENT;
+        const dbus_int32_t id = static_cast<dbus_int32_t>(key.keysym);
+        const auto code = static_cast<dbus_int16_t>(key.keycode & 0xFFFF);
+        const auto modifiers = static_cast<dbus_int16_t>(ModifierMask(key.modifiers) & 0xFFFF);
+        const dbus_int32_t time = static_cast<dbus_int32_t>(key.time);
+        const char* string = text.c_str();
+        gunichar first = g_utf8_get_char_validated(string, -1);
+        const dbus_bool_t printable = first != static_cast<gunichar>(-1)
+            && first != static_cast<gunichar>(-2) && first > 0 && g_unichar_isprint(first);
+        DBusMessageIter iter, fields;
+        dbus_message_iter_init_append(message, &iter);
+        if (!dbus_message_iter_open_container(&iter, DBUS_TYPE_STRUCT, nullptr, &fields)
+            || !dbus_message_iter_append_basic(&fields, DBUS_TYPE_UINT32, &type)
+            || !dbus_message_iter_append_basic(&fields, DBUS_TYPE_INT32, &id)
+            || !dbus_message_iter_append_basic(&fields, DBUS_TYPE_INT16, &code)
+            || !dbus_message_iter_append_basic(&fields, DBUS_TYPE_INT16, &modifiers)
+            || !dbus_message_iter_append_basic(&fields, DBUS_TYPE_INT32, &time)
+            || !dbus_message_iter_append_basic(&fields, DBUS_TYPE_STRING, &string)
+            || !dbus_message_iter_append_basic(&fields, DBUS_TYPE_BOOLEAN, &printable)
+            || !dbus_message_iter_close_container(&iter, &fields)) {
+            dbus_message_unref(message);
+            return nullptr;
+        }
+        return message;
+    }
+
+    struct KeyCall {
+        bool* answering; // the module's: whether it waits for the next key's answer
+        gint64 sent;
+        bool answered = false;
+        dbus_bool_t kept = FALSE;
+    };
+
+    // An answer within the deadline means the listeners answer again.
+    void KeyAnswered(DBusPendingCall* call, void* data)
+    {
+        auto* keyCall = static_cast<KeyCall*>(data);
+        if (DBusMessage* reply = dbus_pending_call_steal_reply(call)) {
+            keyCall->answered = dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN
+                && dbus_message_get_args(
+                    reply, nullptr, DBUS_TYPE_BOOLEAN, &keyCall->kept, DBUS_TYPE_INVALID);
+            if (keyCall->answered
+                && g_get_monotonic_time() - keyCall->sent <= Module::kKeyDeadlineMs * 1000)
+                *keyCall->answering = true;
+            dbus_message_unref(reply);
+        }
+    }
+
+} // namespace
+
 bool Module::Key(const KeyEvent& key)
 {
-    // A screen reader hears each key before the control gets it, through a call that waits for
-    // its answer; while the bus does not take what the module sends, that call would wait
-    // behind it, so the key goes to the control unheard.
+    // A screen reader hears each key before the control gets it, and may keep it: the module
+    // asks the registry, which asks each listener, and waits for the answer. While the bus does
+    // not take what the module sends, the call would wait behind it, so the key goes to the
+    // control unheard. A call not answered within the deadline gives up on the listeners: from
+    // then on keys are told without waiting, until an answer comes in time again. (The bridge's
+    // own hook waits half a second for each press and each release.)
     if (m_snoopers.empty() || !Live() || m_guard.Lost() || m_guard.Jammed())
         return false;
-    std::string text = KeyEventString(key.keysym, BusString(key.text));
-    AtkKeyEventStruct event {};
-    event.type = key.press ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
-    event.state = ModifierMask(key.modifiers);
-    event.keyval = key.keysym;
-    event.length = static_cast<gint>(text.size());
-    event.string = text.data();
-    event.keycode = static_cast<guint16>(key.keycode);
-    event.timestamp = static_cast<guint32>(key.time);
-    // A snooper may remove itself while it runs.
-    std::map<guint, Snooper> snoopers = m_snoopers;
+    DBusMessage* message = KeyNotification(key, KeyEventString(key.keysym, BusString(key.text)));
+    DBusPendingCall* call = nullptr;
+    if (!message
+        || !dbus_connection_send_with_reply(m_bus, message, &call, static_cast<int>(kKeyDeadlineMs))
+        || !call) {
+        if (message)
+            dbus_message_unref(message);
+        return false;
+    }
+    dbus_message_unref(message);
+    auto* keyCall = new KeyCall { &m_keysAnswered, g_get_monotonic_time() };
+    dbus_pending_call_set_notify(
+        call, KeyAnswered, keyCall, [](void* data) { delete static_cast<KeyCall*>(data); });
     bool used = false;
-    for (const auto& [id, snooper] : snoopers)
-        used = snooper.function(&event, snooper.data) || used;
+    if (m_keysAnswered) {
+        // Clients are answered meanwhile, as the bridge does: a listener may ask the game about
+        // the key before it answers.
+        const gint64 deadline = keyCall->sent + kKeyDeadlineMs * 1000;
+        gint64 now;
+        while (!dbus_pending_call_get_completed(call) && (now = g_get_monotonic_time()) < deadline
+            && dbus_connection_read_write_dispatch(
+                m_bus, static_cast<int>((deadline - now + 999) / 1000))) { }
+        if (keyCall->answered)
+            used = keyCall->kept;
+        else
+            m_keysAnswered = false;
+    }
+    dbus_pending_call_unref(call);
     return used;
 }
 
@@ -288,13 +404,13 @@ bool Module::Key(const KeyEvent& key)
 void Module::Pump()
 {
     // A handler that runs a nested loop (a modal box) brings the host back here.
-    if (m_pumping || !Live())
+    if (m_pumping || m_stopped || !(m_joined || m_joining.Waiting()))
         return;
     m_pumping = true;
     Flush();
     RunMainContext();
     // The bus went away (its connection closed): off it until another runs.
-    bool lost = m_guard.Lost();
+    bool lost = m_joined && m_guard.Lost();
     if (!lost)
         Flush();
     m_pumping = false;
@@ -302,9 +418,31 @@ void Module::Pump()
     if (lost) {
         Leave();
         m_host.BusLost(); // the host has the module join the next bus
-    } else if (rejoin) {
-        Rejoin();
     }
+    if (DBusConnection* joined = m_joining.TakeJoined()) {
+        if (Moves(joined)) {
+            Adopt(joined, m_joining.Address());
+        } else {
+            dbus_connection_close(joined);
+            dbus_connection_unref(joined);
+            if (m_joined)
+                m_busAddress = m_joining.Address();
+        }
+        if (m_joined) {
+            m_host.BusJoined();
+            Pump();
+        } else {
+            StopWatching();
+        }
+    } else if (m_joining.Failed()) {
+        m_joining.Cancel();
+        if (m_joined)
+            Pump(); // watches what is left
+        else
+            StopWatching();
+    }
+    if (rejoin)
+        Rejoin();
 }
 
 void Module::RunMainContext()
@@ -598,6 +736,7 @@ void Module::Stop()
 {
     if (m_stopped)
         return;
+    m_joining.Cancel();
     Leave();
     m_stopped = true;
 }
@@ -612,6 +751,6 @@ extern "C" __attribute__((visibility("default"))) accessibility::Sink* quillark_
         return nullptr;
     // Lives as long as the program: ATK's toolkit functions point into it.
     auto* module = new accessibility::Module(host);
-    module->Join();
+    module->Rejoin();
     return module;
 }

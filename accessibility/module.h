@@ -2,6 +2,7 @@
 // main context run from the layer's event loop.
 #pragma once
 
+#include "accessibility/connection.h"
 #include "accessibility/contract.h"
 #include "accessibility/guard.h"
 
@@ -20,9 +21,6 @@ class Module final : public Sink {
 public:
     explicit Module(Host& host);
     ~Module() override;
-    // Starts the bridge on the accessibility bus that runs now; false when it could not reach
-    // one (the module then stays off the bus until Rejoin).
-    bool Join();
 
     // For the ATK objects.
     Host& GetHost() const { return m_host; }
@@ -38,6 +36,11 @@ public:
     void RemoveListener(guint id);
     guint AddKeySnooper(AtkKeySnoopFunc snooper, gpointer data);
     void RemoveKeySnooper(guint id);
+
+    // How many times the bridge is started at most in the program's life.
+    static constexpr int kBridgeStarts = 64;
+    // How long a key waits for the screen reader to say whether it keeps it.
+    static constexpr gint64 kKeyDeadlineMs = 200;
 
     // Sink
     void Pump() override;
@@ -57,8 +60,12 @@ public:
 private:
     // On the bus, and not stopped: only then are objects made and signals sent.
     bool Live() const { return m_joined && !m_stopped; }
+    // Moves onto a bus just joined: leaves the one it is on, then starts the bridge there.
+    bool Moves(DBusConnection* joined);
+    void Adopt(DBusConnection* bus, const std::string& address);
     // Stops the bridge and drops every object it knew: their paths were the old bus's.
     void Leave();
+    void StopWatching();
     void DropObjects();
     AtkObject* Find(Node* node) const;
     AtkObject* ParentObject(Node& node);
@@ -76,6 +83,10 @@ private:
     AtkObject* m_root = nullptr;
     std::unordered_map<Node*, AtkObject*> m_objects;
     bool m_joined = false;
+    DBusConnection* m_bus = nullptr; // the module's reference to the bus it is on
+    std::string m_busAddress;
+    Joining m_joining; // the bus it moves to
+    int m_bridgeStarts = 0;
     bool m_stopped = false;
     bool m_rejoin = false; // asked while pumping: done when the pump ends
     BusGuard m_guard;
@@ -106,7 +117,8 @@ private:
         AtkKeySnoopFunc function;
         gpointer data;
     };
-    std::map<guint, Snooper> m_snoopers;
+    std::map<guint, Snooper> m_snoopers; // the bridge's: it wants keys while one is there
+    bool m_keysAnswered = true; // the listeners answered the last key in time
     guint m_nextId = 1;
 };
 

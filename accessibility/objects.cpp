@@ -5,6 +5,7 @@
 #include "accessibility/keys.h"
 #include "accessibility/module.h"
 #include "accessibility/text.h"
+#include "utf8/utf8.h"
 
 #include <algorithm>
 #include <cstring>
@@ -430,12 +431,13 @@ namespace {
         Peer* peer = PeerOf(editable);
         if (!peer->node || !(peer->node->States() & Editable))
             return;
-        peer->module->Request(ATK_OBJECT(editable), [where, from, to, text](Node& node) {
-            Utf8Text t(node.Text());
-            Utf8Text::Range range;
-            if (where(t, from, to, range) && (range.from < range.to || !text.empty()))
-                node.Replace(t.RawByteOf(range.from), t.RawByteOf(range.to), text);
-        });
+        peer->module->Request(
+            ATK_OBJECT(editable), [where, from, to, text = std::move(text)](Node& node) {
+                Utf8Text t(node.Text());
+                Utf8Text::Range range;
+                if (where(t, from, to, range) && (range.from < range.to || !text.empty()))
+                    node.Replace(t.RawByteOf(range.from), t.RawByteOf(range.to), text);
+            });
     }
 
     bool Span(const Utf8Text& t, int from, int to, Utf8Text::Range& range)
@@ -462,11 +464,10 @@ namespace {
             return;
         std::string inserted = ClientText(text, length);
         const int requested = *position;
-        RequestEdit(editable, At, requested, 0, inserted);
         // Where the insertion ends in the text as it is now (the edit itself runs later).
-        Utf8Text now = TextOf(editable);
-        long long end = static_cast<long long>(now.ClientPosition(requested))
-            + Utf8Text(inserted).Characters();
+        long long end = static_cast<long long>(TextOf(editable).ClientPosition(requested))
+            + static_cast<long long>(Utf8Length(inserted)); // valid: one character a sequence
+        RequestEdit(editable, At, requested, 0, std::move(inserted));
         *position = static_cast<gint>(std::min<long long>(end, G_MAXINT));
     }
 

@@ -69,9 +69,18 @@ int Utf8Text::ClientPosition(int position) const
 
 std::string ClientText(const char* text, int characters)
 {
+    // Made valid once, with no offsets kept: a client's string may be as long as a bus message,
+    // and a Utf8Text keeps two per character.
     if (!text)
         return {};
-    return Utf8Text(text).Slice(0, characters);
+    std::string valid = ValidUtf8(text);
+    if (characters >= 0) {
+        size_t end = 0;
+        for (int i = 0; i < characters && end < valid.size(); ++i)
+            DecodeUtf8(valid, end);
+        valid.resize(end);
+    }
+    return valid;
 }
 
 TextChange Difference(const Utf8Text& before, const Utf8Text& after)

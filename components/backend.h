@@ -312,6 +312,13 @@ public:
     virtual void Abandon() = 0;
 };
 
+// What the desktop session says of accessibility.
+struct SessionAccessibility {
+    bool enabled = false; // the desktop's accessibility switch is on
+    bool screenReader = false; // a screen reader runs, or is wanted
+    std::string busAddress; // the accessibility bus's, once asked for; empty while not known
+};
+
 // A timer; destroying it cancels it.
 class Timer {
 public:
@@ -372,6 +379,15 @@ public:
     virtual void WatchAccessibilityBus(std::function<void()> /*changed*/) { }
     virtual accessibility::Sink* StartAccessibility(accessibility::Program&) { return nullptr; }
     virtual void StopAccessibility() { }
+    // Optional, for the same module: what the desktop session says of accessibility, where it
+    // says so apart from the bus's address (Linux desktops: the session bus's org.a11y.Status
+    // and org.a11y.Bus; on a Wayland desktop the only word). Nothing waits: the platform starts
+    // listening, reports to `changed` whenever SessionAccessibilityNow may answer otherwise (a
+    // null `changed`: stop), and asks for the bus's address when the layer asks, which comes
+    // as such a change, or never.
+    virtual void WatchSessionAccessibility(std::function<void()> /*changed*/) { }
+    virtual SessionAccessibility SessionAccessibilityNow() { return {}; }
+    virtual void AskSessionAccessibilityBus() { }
 };
 
 // Defined by the backend that is linked in.

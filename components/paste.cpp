@@ -25,10 +25,16 @@ void PasteTransfers::Request(backend::Field& field, std::unique_ptr<backend::Pas
     Transfer transfer;
     transfer.field = &field;
     transfer.request = std::move(request);
-    if (m_transfer)
-        m_waiting = std::move(transfer);
-    else
+    transfer.asked = runtime::Platform().Now();
+    if (!m_transfer) {
         Start(std::move(transfer));
+        return;
+    }
+    // The player has waited since the first request that waits.
+    if (m_waiting)
+        transfer.asked = m_waiting->asked;
+    m_waiting = std::move(transfer);
+    ArmDeadline();
 }
 
 void PasteTransfers::Forget(const backend::Field& field)
@@ -41,7 +47,7 @@ void PasteTransfers::Forget(const backend::Field& field)
 void PasteTransfers::Start(Transfer transfer)
 {
     m_transfer = std::move(transfer);
-    m_transfer->started = runtime::Platform().Now();
+    m_transfer->started = m_transfer->heard = runtime::Platform().Now();
     ArmDeadline();
     if (!m_transfer->request->Ask(*this)) {
         m_deadline.reset();
@@ -49,17 +55,41 @@ void PasteTransfers::Start(Transfer transfer)
     }
 }
 
+PasteTransfers::TimePoint PasteTransfers::Deadline() const
+{
+    TimePoint deadline
+        = std::min(m_transfer->heard + kQuietLimit, m_transfer->started + kWholeLimit);
+    if (m_waiting)
+        deadline = std::min(deadline, m_waiting->asked + kQueueLimit);
+    return deadline;
+}
+
 void PasteTransfers::ArmDeadline()
 {
-    using Duration = std::chrono::steady_clock::duration;
+    // One timer for the transfer, moved only when its deadline does: an owner's pieces cost no
+    // timer each.
+    const TimePoint deadline = Deadline();
+    if (m_deadline && deadline == m_armedFor)
+        return;
     backend::Platform& platform = runtime::Platform();
-    const Duration left = m_transfer->started + kWholeLimit - platform.Now();
-    const Duration wait = std::clamp<Duration>(left, Duration::zero(), kQuietLimit);
+    const auto wait
+        = std::max(deadline - platform.Now(), std::chrono::steady_clock::duration::zero());
+    m_armedFor = deadline;
     m_deadline = platform.StartTimer(std::chrono::duration<double>(wait).count(), [this] {
-        if (m_transfer)
+        if (!m_transfer)
+            return;
+        // The owner was heard from since the timer was set: the deadline moved on.
+        if (Deadline() > m_armedFor) {
+            m_deadline.reset();
+            ArmDeadline();
+        } else {
             Finish(false);
+        }
     });
 }
+
+// The deadline this moves on is found when the timer fires.
+void PasteTransfers::Heard() { m_transfer->heard = runtime::Platform().Now(); }
 
 void PasteTransfers::Finish(bool complete)
 {
@@ -101,19 +131,19 @@ void PasteTransfers::Arrived(std::string_view text, std::size_t sent, bool more)
     if (!m_transfer)
         return;
     m_transfer->bytes.append(text.substr(0, Room()));
-    m_transfer->received += sent;
+    m_transfer->counted += std::max(sent, kLeastPiece);
     if (!more)
         Finish(true);
-    else if (m_transfer->received >= kMaxBytes)
+    else if (m_transfer->counted >= kMaxBytes)
         Finish(false); // the rest would be dropped anyway: it is not asked for
     else
-        ArmDeadline();
+        Heard();
 }
 
 void PasteTransfers::StillSending()
 {
     if (m_transfer)
-        ArmDeadline();
+        Heard();
 }
 
 void PasteTransfers::Ended(bool complete)

@@ -28,7 +28,7 @@ ScreenReaders::~ScreenReaders() = default;
 void ScreenReaders::LoopStarts()
 {
     m_address.clear();
-    m_lost = m_noModule = false;
+    m_lost = m_noModule = m_sessionOn = false;
     const char* refused = std::getenv("NO_AT_BRIDGE");
     m_armed = !(refused && std::atoi(refused) == 1) && !m_sink;
 }
@@ -47,9 +47,24 @@ void ScreenReaders::LookForBus()
     // replaces the module's, unless the environment names the bus.
     if (NamedBus().empty()) {
         m_watching = true;
-        runtime::Platform().WatchAccessibilityBus([this] { BusMayHaveChanged(); });
+        backend::Platform& platform = runtime::Platform();
+        platform.WatchAccessibilityBus([this] { BusMayHaveChanged(); });
+        platform.WatchSessionAccessibility([this] { SessionChanged(); });
     }
     BusChanged();
+}
+
+void ScreenReaders::SessionChanged()
+{
+    // The desktop's switch or a screen reader turns the module on; the address is asked for
+    // each time either turns on, since the bus may have changed while they were off.
+    backend::Platform& platform = runtime::Platform();
+    const backend::SessionAccessibility session = platform.SessionAccessibilityNow();
+    const bool on = session.enabled || session.screenReader;
+    if (on && !std::exchange(m_sessionOn, true))
+        platform.AskSessionAccessibilityBus();
+    m_sessionOn = on;
+    BusMayHaveChanged();
 }
 
 void ScreenReaders::BusMayHaveChanged()
@@ -63,11 +78,14 @@ void ScreenReaders::BusMayHaveChanged()
 
 std::string ScreenReaders::BusAddress() const
 {
-    // Where the address comes from, first found first. Another source (the session bus's
-    // org.a11y.Bus) takes its place in this list, and reports its changes as the platform's do.
+    // Where the address comes from, first found first: the environment, the platform's system
+    // (X11's root window), and the session, once it says accessibility is on.
     if (std::string named = NamedBus(); !named.empty())
         return named;
-    return runtime::Platform().AccessibilityBusAddress();
+    backend::Platform& platform = runtime::Platform();
+    if (std::string system = platform.AccessibilityBusAddress(); !system.empty())
+        return system;
+    return m_sessionOn ? platform.SessionAccessibilityNow().busAddress : std::string();
 }
 
 void ScreenReaders::BusChanged()
@@ -75,8 +93,7 @@ void ScreenReaders::BusChanged()
     const std::string address = BusAddress();
     if (address.empty())
         return; // none runs now: one that starts is reported
-    const bool lost = std::exchange(m_lost, false);
-    if (address == m_address && !lost)
+    if (address == m_address && !m_lost)
         return;
     m_address = address;
     if (m_sink)
@@ -102,8 +119,10 @@ void ScreenReaders::Stop()
 {
     m_armed = false;
     backend::Platform& platform = runtime::Platform();
-    if (std::exchange(m_watching, false))
+    if (std::exchange(m_watching, false)) {
         platform.WatchAccessibilityBus(nullptr);
+        platform.WatchSessionAccessibility(nullptr);
+    }
     m_look.reset();
     m_change.reset();
     if (!m_sink)
@@ -124,5 +143,10 @@ accessibility::Node* ScreenReaders::Focus() const { return m_reporter.Focus(); }
 void ScreenReaders::BusLost()
 {
     m_lost = true;
+    // The session's launcher may run the next bus at another address.
+    if (m_sessionOn)
+        runtime::Platform().AskSessionAccessibilityBus();
     BusMayHaveChanged();
 }
+
+void ScreenReaders::BusJoined() { m_lost = false; }

@@ -5,10 +5,16 @@
 // NO_AT_BRIDGE is not 1. The look happens after the main window's first paint, so the start is
 // not delayed. The bus is the one AT_SPI_BUS_ADDRESS names, or else the one the platform's
 // system names (X11: the root window's AT_SPI_BUS, which the bus launcher sets when the
-// desktop's accessibility switch is on or a screen reader asks for the bus); the platform
-// reports each possible change of the latter, so that a bus that starts later, or replaces the
-// module's, is found. One the module lost (its connection closed) is joined again when it runs,
-// also at the same address; one it tried before is tried again only once it is lost.
+// desktop's accessibility switch is on or a screen reader asks for the bus), or else, once the
+// desktop session says accessibility is on (the switch, or a screen reader), the one the session
+// names (Linux: org.a11y.Bus on the session bus; on a Wayland desktop the launcher names it
+// nowhere else). The platform reports each possible change of the latter two, so that a bus
+// that starts later, or replaces the module's, or a screen reader that starts later, is found.
+// Once the module lost its bus (its connection closed), each report is looked at, also of the
+// same address, until the module has joined a bus again: a launcher that reuses its socket names
+// the same address for the bus that replaces the lost one, maybe only after the module found
+// nothing there. An address tried before is otherwise not tried again. Accessibility turned off
+// later leaves the module where it is.
 #pragma once
 
 #include "accessibility/contract.h"
@@ -39,7 +45,10 @@ public:
     std::vector<accessibility::Node*> Windows() const override;
     accessibility::Node* ActiveWindow() const override;
     accessibility::Node* Focus() const override;
+    // The address of the accessibility bus that runs now, or empty.
+    std::string BusAddress() const override;
     void BusLost() override;
+    void BusJoined() override;
 
 private:
     void LookForBus();
@@ -47,8 +56,8 @@ private:
     // current event, once however often it is reported.
     void BusMayHaveChanged();
     void BusChanged();
-    // The address of the accessibility bus that runs now, or empty.
-    std::string BusAddress() const;
+    // The session's word on accessibility may have changed.
+    void SessionChanged();
     void Load();
 
     accessibility::Reporter& m_reporter;
@@ -56,7 +65,10 @@ private:
     bool m_armed = false; // the next paint starts the look for a bus
     bool m_watching = false;
     std::string m_address; // of the bus the module last joined or tried to
-    bool m_lost = false; // the module lost its bus: the same address may serve a new one
+    // The module lost its bus and has not joined another since: the same address may serve a
+    // new one, however often it was tried meanwhile.
+    bool m_lost = false;
     bool m_noModule = false; // none could be started: not tried again
+    bool m_sessionOn = false; // the session says accessibility is on
     std::unique_ptr<backend::Timer> m_look, m_change;
 };

@@ -14,6 +14,7 @@
 #include <X11/keysym.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,7 @@ namespace fs = std::filesystem;
 
 const char* const kCaption = "Quillark v1.01";
 constexpr std::size_t kFieldLimit = 32767; // characters the guess field takes
+constexpr std::size_t kLeastPiece = 512; // the bytes each piece counts at least against the limit
 constexpr long kMiB = 1024; // in the kB that /proc reports
 
 // A line of /proc/PID/status in kB ("VmHWM", "VmRSS"); -1 when it cannot be read.
@@ -53,6 +55,13 @@ long CpuTicks(pid_t pid)
     long user = 0, system = 0;
     fields >> user >> system;
     return user + system;
+}
+
+// The program under test: QUILLARK_PROGRAM names another build of it.
+std::string Program()
+{
+    const char* other = std::getenv("QUILLARK_PROGRAM");
+    return other && *other ? other : QUILLARK_EXE;
 }
 
 // Another client owning a selection or sending unasked answers: selection_owner.py with the
@@ -120,7 +129,7 @@ protected:
         ASSERT_TRUE(m_server->Ready());
         m_display = m_server->Connection();
         m_game.emplace(
-            std::vector<std::string> { QUILLARK_EXE }, std::vector<std::string> { Environment() });
+            std::vector<std::string> { Program() }, std::vector<std::string> { Environment() });
         ASSERT_TRUE(WaitFor([&] {
             m_window = FindWindow(m_display, kCaption);
             return m_window && GeometryOf(m_display, *m_window).width > 0;
@@ -154,6 +163,33 @@ protected:
                 5s))
             return std::nullopt;
         return SelectionText(D(), "CLIPBOARD");
+    }
+
+    // Waits until the guess field holds text, copying it as a player does every 100 ms, and
+    // returns it with the time it was first seen; nothing when it stays empty.
+    std::optional<std::pair<std::string, std::chrono::steady_clock::time_point>> FieldTextOnceIn(
+        Window previousOwner, std::chrono::milliseconds patience)
+    {
+        const Atom clipboard = Intern(D(), "CLIPBOARD");
+        const auto deadline = std::chrono::steady_clock::now() + Patience(patience);
+        while (std::chrono::steady_clock::now() < deadline) {
+            Key(D(), 'a', WithCtrl);
+            Key(D(), 'c', WithCtrl);
+            Key(D(), XK_End);
+            const bool copied = WaitFor(
+                [&] {
+                    const Window owner = XGetSelectionOwner(D(), clipboard);
+                    return owner != None && owner != previousOwner;
+                },
+                100ms);
+            if (copied) {
+                const auto seen = std::chrono::steady_clock::now();
+                if (std::optional<std::string> text = SelectionText(D(), "CLIPBOARD"))
+                    return std::make_pair(*text, seen);
+                return std::nullopt;
+            }
+        }
+        return std::nullopt;
     }
 
     // Clicks the middle button over the guess field, which pastes the primary selection.
@@ -345,10 +381,92 @@ TEST_F(PasteFromOtherClients, AnOwnerThatNeverFinishesIsCutAtTheLimit)
     EXPECT_EQ(FieldText(nextWindow), "9");
 }
 
+TEST_F(PasteFromOtherClients, AnOwnerThatTricklesOutAByteAtATimeCostsNoMoreThanASteadyOne)
+{
+    // Pieces of one byte, for as long as they are taken: each counts as kLeastPiece against
+    // the limit, so the game takes no more pieces than the limit's worth in pieces of that
+    // size, and then none.
+    ASSERT_NO_FATAL_FAILURE(StartGame());
+    const long ticksBefore = CpuTicks(Pid());
+    const auto start = std::chrono::steady_clock::now();
+    OtherClient trickle(Server(), { "own", "--piece", "1", "--endless" });
+    const Window trickleWindow = trickle.Owner();
+    ASSERT_NE(trickleWindow, None);
+    Key(D(), 'v', WithCtrl);
+    ASSERT_TRUE(trickle.WaitCount("pieces", 1));
+    long last = -1;
+    const bool stopped = WaitFor(
+        [&] {
+            const long pieces = trickle.Count("pieces");
+            if (pieces == last)
+                return true;
+            last = pieces;
+            std::this_thread::sleep_for(700ms);
+            return false;
+        },
+        Patience(20s));
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    const long ticks = CpuTicks(Pid()) - ticksBefore;
+    std::printf("measured: one-byte INCR owner: %ld pieces taken, %.1f s until none more, "
+                "processor %.2f s\n",
+        last, took.count(), static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK)));
+    ASSERT_TRUE(stopped) << "the game still takes pieces: " << last;
+    const long allowed = static_cast<long>((kFieldLimit * 4 + kLeastPiece - 1) / kLeastPiece);
+    EXPECT_LE(last, allowed + 1);
+    // What a steady paste of the field's whole limit costs (AnOwnerThatNeverFinishesIsCutAtTheLimit
+    // measures 0.02-0.05 s here), with room for a busy machine.
+    EXPECT_LT(ticks, sysconf(_SC_CLK_TCK) / 4) << "processor time of the trickling paste";
+    EXPECT_TRUE(SameText(FieldText(trickleWindow), std::string(static_cast<size_t>(allowed), '7')));
+}
+
+TEST_F(PasteFromOtherClients, APasteBehindAnOwnerThatTricklesOrStallsGoesOutWithinTwoSeconds)
+{
+    // The player pastes again while the first owner still sends a byte every 0.3 s, or has gone
+    // silent: the first paste ends with what it got two seconds later, and the second goes out.
+    using Seconds = std::chrono::duration<double>;
+    const double slowdown = Patience(1000ms).count() / 1000.0;
+    struct Row {
+        const char* what;
+        std::vector<std::string> words;
+    };
+    const Row rows[] = {
+        { "a byte every 0.3 s", { "own", "--size", "200", "--piece", "1", "--delay", "0.3" } },
+        { "silent after a piece",
+            { "own", "--size", "200", "--piece", "1", "--stall-after", "1" } },
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_NO_FATAL_FAILURE(StartGame());
+        OtherClient slow(Server(), r.words);
+        ASSERT_NE(slow.Owner(), None);
+        Key(D(), 'v', WithCtrl);
+        ASSERT_TRUE(slow.WaitCount("pieces", 1, 10s));
+        OtherClient next(Server(), { "own", "--text", "9" });
+        const Window nextWindow = next.Owner();
+        ASSERT_NE(nextWindow, None);
+        const auto asked = std::chrono::steady_clock::now();
+        Key(D(), 'v', WithCtrl);
+        ASSERT_TRUE(next.WaitCount("requests", 1, 20s)) << "the second paste never went out";
+        const Seconds waited = std::chrono::steady_clock::now() - asked;
+        std::printf("measured: %s: the next paste went out %.2f s after it was asked for\n", r.what,
+            waited.count());
+        EXPECT_GE(waited, Seconds(1.5));
+        EXPECT_LE(waited, Seconds(2 + 2 * slowdown));
+        const std::optional<std::string> text = FieldText(nextWindow);
+        ASSERT_TRUE(text);
+        // The first paste's bytes, as many as had arrived, then the second's.
+        const std::size_t sevens = text->find_first_not_of('7');
+        EXPECT_GE(sevens, 1u) << *text;
+        EXPECT_LE(static_cast<long>(sevens), slow.Count("pieces")) << *text;
+        EXPECT_EQ(text->substr(sevens), "9");
+    }
+}
+
 TEST_F(PasteFromOtherClients, AnOwnerThatFallsSilentIsGivenUpAndKeysStillLand)
 {
-    // While the paste waits, typed digits land; a few seconds after the owner's last word the
-    // paste ends with what it has, and a paste made meanwhile then goes through.
+    // While the paste waits, typed digits land; once the owner has been silent for five
+    // seconds, or a paste made meanwhile has waited two, the paste ends with what it has, and
+    // that paste goes through.
     struct Row {
         const char* what;
         std::vector<std::string> words;
@@ -509,15 +627,15 @@ TEST_F(PasteFromOtherClients, AnAnswerThatNamesAnotherRequestSelectionTargetOrPr
 TEST_F(PasteFromOtherClients, AnOwnerIsGivenFiveSecondsOfSilenceBetweenPieces)
 {
     // Silent after its first piece, an owner is given up five seconds later (not at the end
-    // of the whole transfer's fifteen), and the paste waiting behind it goes out then; one
-    // that pauses three seconds before each piece, nine in all, is waited for to the end.
+    // of the whole transfer's fifteen), and its piece goes in then; one that pauses three
+    // seconds before each piece, nine in all, is waited for to the end.
     using Seconds = std::chrono::duration<double>;
     const double slowdown = Patience(1000ms).count() / 1000.0;
     struct Row {
         const char* what;
         std::vector<std::string> words;
         std::string kept;
-        Seconds atLeast, atMost; // from the first piece to the next paste's request
+        Seconds atLeast, atMost; // from the first piece to the text in the field
     };
     const Row rows[] = {
         { "silent after its first piece",
@@ -525,27 +643,25 @@ TEST_F(PasteFromOtherClients, AnOwnerIsGivenFiveSecondsOfSilenceBetweenPieces)
             std::string(1000, '7'), Seconds(4.5), Seconds(5 + 2 * slowdown) },
         { "three seconds before each piece",
             { "own", "--size", "2000", "--piece", "1000", "--delay", "3" }, std::string(2000, '7'),
-            Seconds(5.5), Seconds(9 + 3 * slowdown) },
+            Seconds(5.5), Seconds(6 + 3 * slowdown) },
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         ASSERT_NO_FATAL_FAILURE(StartGame());
         OtherClient slow(Server(), r.words);
-        ASSERT_NE(slow.Owner(), None);
+        const Window slowWindow = slow.Owner();
+        ASSERT_NE(slowWindow, None);
         Key(D(), 'v', WithCtrl);
         ASSERT_TRUE(slow.WaitCount("pieces", 1, 10s));
         const auto firstPiece = std::chrono::steady_clock::now();
-        OtherClient next(Server(), { "own", "--text", "9" });
-        const Window nextWindow = next.Owner();
-        ASSERT_NE(nextWindow, None);
-        Key(D(), 'v', WithCtrl);
-        ASSERT_TRUE(next.WaitCount("requests", 1, 20s)) << "the second paste never went out";
-        const Seconds waited = std::chrono::steady_clock::now() - firstPiece;
-        std::printf("measured: %s: the next paste went out %.2f s after the first piece\n", r.what,
+        const auto text = FieldTextOnceIn(slowWindow, 20s);
+        ASSERT_TRUE(text) << "the paste never went in";
+        const Seconds waited = text->second - firstPiece;
+        std::printf("measured: %s: the paste went in %.2f s after the first piece\n", r.what,
             waited.count());
         EXPECT_GE(waited, r.atLeast);
         EXPECT_LE(waited, r.atMost);
-        EXPECT_TRUE(SameText(FieldText(nextWindow), r.kept + "9"));
+        EXPECT_TRUE(SameText(text->first, r.kept));
     }
 }
 

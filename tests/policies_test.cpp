@@ -1,15 +1,19 @@
 // The layer's two policies that follow a clock, on the platform with no screen, whose clock moves
 // only when a test moves it: pastes from a clipboard that answers later (one at a time, a byte
-// limit, 5 s of silence, 15 s in all), and when the screen-reader module is loaded and rejoins.
+// limit that each piece counts against with at least its least, 5 s of silence, 15 s in all, 2 s
+// with a paste waiting behind), and when the screen-reader module is loaded and rejoins.
 #include "components/paste.h"
 #include "tests/support/headless_game.h"
 #include "utf8/utf8.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +90,83 @@ TEST_F(Pastes, OneRunsAtATimeAndALaterRequestTakesTheWaitingOnesPlace)
     EXPECT_TRUE(third.asked) << "asked once the first has ended";
     third.feed->Arrived("3", 1, false);
     EXPECT_EQ(Guess(), "13");
+}
+
+TEST_F(Pastes, APasteWaitsNoLongerThanTheQueueLimitBehindAnOwnerThatStallsOrTrickles)
+{
+    // The first owner sends a byte at the times given (and ends its text, if it does); the
+    // player pastes again at the times given, each from an owner that answers "9" at once.
+    struct Row {
+        const char* what;
+        std::vector<std::chrono::milliseconds> pieces;
+        std::optional<std::chrono::milliseconds> completes;
+        std::vector<std::chrono::milliseconds> pastes;
+        std::chrono::milliseconds firstEnds;
+        bool complete;
+        std::string text;
+    };
+    std::vector<std::chrono::milliseconds> trickle;
+    for (auto at = 300ms; at < 15000ms; at += 300ms)
+        trickle.push_back(at);
+    for (const Row& r : {
+             Row { "an owner that stalls", {}, {}, { 1000ms }, 3000ms, false, "9" },
+             Row { "an owner that trickles", trickle, {}, { 500ms }, 2500ms, false, "777777779" },
+             Row { "a later paste keeps the first one's wait", {}, {}, { 500ms, 1500ms }, 2500ms,
+                 false, "9" },
+             Row { "an owner that finishes in time", { 100ms, 200ms, 300ms }, 400ms, { 200ms },
+                 400ms, true, "7779" },
+         }) {
+        SCOPED_TRACE(r.what);
+        Form1->guess->SetText("");
+        Owner first;
+        std::deque<Owner> next;
+        Paste(first);
+        std::optional<std::chrono::milliseconds> firstEnded;
+        for (auto t = 0ms; t <= 20000ms; ++t) {
+            if (t > 0ms)
+                fake::AdvanceTime(1ms);
+            if (first.feed && std::find(r.pieces.begin(), r.pieces.end(), t) != r.pieces.end())
+                first.feed->Arrived("7", 1, true);
+            if (first.feed && r.completes == t)
+                first.feed->Arrived("", 0, false);
+            if (std::find(r.pastes.begin(), r.pastes.end(), t) != r.pastes.end())
+                Paste(next.emplace_back());
+            if (!first.feed && !firstEnded)
+                firstEnded = t;
+            for (Owner& owner : next)
+                if (owner.feed)
+                    owner.feed->Arrived("9", 1, false);
+        }
+        EXPECT_EQ(firstEnded, r.firstEnds);
+        EXPECT_EQ(first.abandoned, !r.complete);
+        EXPECT_EQ(Guess(), r.text);
+        for (std::size_t i = 0; i + 1 < next.size(); ++i)
+            EXPECT_FALSE(next[i].asked) << "paste " << i + 2 << " was replaced before it was asked";
+        EXPECT_EQ(fake::PendingTimers(), 0);
+    }
+}
+
+TEST_F(Pastes, EveryPieceCountsAtLeastItsLeastAgainstTheLimit)
+{
+    // An owner that never ends, in pieces of these sizes: the layer asks for pieces until they
+    // count up to the limit, each at least kLeastPiece, and what arrived goes in.
+    for (const std::size_t size : { std::size_t { 1 }, std::size_t { 100 },
+             PasteTransfers::kLeastPiece, std::size_t { 1000 } }) {
+        SCOPED_TRACE(size);
+        Form1->guess->SetText("");
+        Owner owner;
+        Paste(owner);
+        std::size_t pieces = 0;
+        while (owner.feed && pieces < PasteTransfers::kMaxBytes) {
+            owner.feed->Arrived(std::string(size, '7'), size, true);
+            ++pieces;
+        }
+        const std::size_t counts = std::max(size, PasteTransfers::kLeastPiece);
+        EXPECT_EQ(pieces, (PasteTransfers::kMaxBytes + counts - 1) / counts);
+        EXPECT_TRUE(owner.abandoned);
+        const std::size_t kept = std::min(pieces * size, PasteTransfers::kMaxBytes);
+        EXPECT_EQ(Guess().size(), std::min<std::size_t>(kept, design::kFieldLimit));
+    }
 }
 
 TEST_F(Pastes, AnOwnerSilentForFiveSecondsOrSendingForFifteenIsGivenUp)
@@ -196,9 +277,16 @@ struct Module final : accessibility::Sink {
     void BoundsChanged(accessibility::Node&) override { }
     void FocusMoved() override { ++focusMoves; }
     void Announce(accessibility::Node&, const std::string&) override { }
-    void Rejoin() override { ++rejoins; }
+    // Joins the bus it is asked to when one answers there.
+    void Rejoin() override
+    {
+        ++rejoins;
+        if (answers)
+            fake::Screen().program->BusJoined();
+    }
     void Stop() override { }
     int pumps = 0, focusMoves = 0, rejoins = 0;
+    bool answers = true;
 };
 
 // The game as the entry routine runs it, with an environment of its own.
@@ -256,6 +344,7 @@ TEST_F(ScreenReader, NothingIsLoadedWithoutABusOrWithNoAtBridge)
     RunAndPaint();
     EXPECT_EQ(Starts(), 0);
     EXPECT_FALSE(fake::Screen().busWatcher);
+    EXPECT_FALSE(fake::Screen().sessionWatcher);
 }
 
 TEST_F(ScreenReader, TheFirstPaintLooksOnceAndABusThatStartsLaterIsJoined)
@@ -279,18 +368,27 @@ TEST_F(ScreenReader, TheModuleRejoinsAnotherBusOrItsOwnOnceLost)
         const char* what;
         std::string address;
         bool lost;
+        bool answers; // a bus answers at the address
         int rejoins;
     };
+    const std::string b = "unix:path=/run/b";
     for (const Step& step : {
-             Step { "the same bus reported again", "unix:path=/run/a", false, 0 },
-             Step { "no bus any more", "", false, 0 },
-             Step { "another bus", "unix:path=/run/b", false, 1 },
-             Step { "its own bus lost, the same address again", "unix:path=/run/b", true, 2 },
-             Step { "lost while none runs", "", true, 2 },
-             Step { "then one at the same address", "unix:path=/run/b", false, 3 },
+             Step { "the same bus reported again", "unix:path=/run/a", false, true, 0 },
+             Step { "no bus any more", "", false, true, 0 },
+             Step { "another bus", b, false, true, 1 },
+             Step { "its own bus lost, the same address again", b, true, true, 2 },
+             Step { "lost while none runs", "", true, true, 2 },
+             Step { "then one at the same address", b, false, true, 3 },
+             // A launcher that reuses its socket: the address still names the lost bus when the
+             // loss is looked at, and is named again for the next bus.
+             Step { "lost, its address still named, no bus there", b, true, false, 4 },
+             Step { "the same address named again, no bus yet", b, false, false, 5 },
+             Step { "named again, and the next bus answers", b, false, true, 6 },
+             Step { "named again once it is on that bus", b, false, true, 6 },
          }) {
         SCOPED_TRACE(step.what);
         fake::Screen().busAddress = step.address;
+        m_module.answers = step.answers;
         if (step.lost)
             fake::Screen().program->BusLost();
         else
@@ -303,7 +401,7 @@ TEST_F(ScreenReader, TheModuleRejoinsAnotherBusOrItsOwnOnceLost)
     for (int i = 0; i < 3; ++i)
         fake::Screen().busWatcher();
     fake::AdvanceTime(0ms);
-    EXPECT_EQ(m_module.rejoins, 4);
+    EXPECT_EQ(m_module.rejoins, 7);
     EXPECT_EQ(Starts(), 1);
 
     // The program's end: the module leaves before the window goes, and nothing is watched.
@@ -313,6 +411,58 @@ TEST_F(ScreenReader, TheModuleRejoinsAnotherBusOrItsOwnOnceLost)
     EXPECT_EQ(Application->Accessibility().Connected(), nullptr);
 }
 
+TEST_F(ScreenReader, TheSessionTurnsTheModuleOnOnceItSaysAccessibilityIsOn)
+{
+    // What the session says after the first paint, step by step, as the platform reports it;
+    // the root window names a bus only where a step says so.
+    fake::Screen().session = { true, false, "unix:path=/run/early" };
+    Application->Run();
+    fake::AdvanceTime(0ms);
+    EXPECT_FALSE(fake::Screen().sessionWatcher) << "not before the first paint";
+    fake::Screen().session = {};
+    RunAndPaint();
+    ASSERT_TRUE(fake::Screen().sessionWatcher);
+    struct Step {
+        const char* what;
+        backend::SessionAccessibility session;
+        std::string root;
+        bool lost;
+        int asks, starts, rejoins;
+        std::string address; // the module is told, if started
+    };
+    const std::string s = "unix:path=/run/session", r = "unix:path=/run/root";
+    for (const Step& step : {
+             Step { "off", {}, "", false, 0, 0, 0, "" },
+             Step { "the switch on: the address is asked for", { true, false, "" }, "", false, 1, 0,
+                 0, "" },
+             Step {
+                 "the address told: the module starts", { true, false, s }, "", false, 1, 1, 0, s },
+             Step { "off: the module stays", { false, false, s }, "", false, 1, 1, 0, "" },
+             Step { "a screen reader on: asked anew, the same bus", { false, true, s }, "", false,
+                 2, 1, 0, s },
+             Step { "its bus lost: asked anew", { false, true, s }, "", true, 3, 1, 1, s },
+             Step { "the root window names a bus: it comes first", { false, true, s }, r, false, 3,
+                 1, 2, r },
+         }) {
+        SCOPED_TRACE(step.what);
+        fake::Screen().session = step.session;
+        fake::Screen().busAddress = step.root;
+        if (step.lost)
+            fake::Screen().program->BusLost();
+        else
+            fake::Screen().sessionWatcher();
+        fake::AdvanceTime(0ms);
+        EXPECT_EQ(fake::Screen().sessionAsks, step.asks);
+        EXPECT_EQ(Starts(), step.starts);
+        EXPECT_EQ(m_module.rejoins, step.rejoins);
+        if (!step.address.empty()) {
+            EXPECT_EQ(fake::Screen().program->BusAddress(), step.address);
+        }
+    }
+    Form1->CloseRequested();
+    EXPECT_FALSE(fake::Screen().sessionWatcher) << "not listened to after the end";
+}
+
 TEST_F(ScreenReader, ABusTheEnvironmentNamesIsNotWatchedAndAModuleThatFailsIsNotTriedAgain)
 {
     setenv("AT_SPI_BUS_ADDRESS", "unix:path=/run/named", 1);
@@ -320,6 +470,7 @@ TEST_F(ScreenReader, ABusTheEnvironmentNamesIsNotWatchedAndAModuleThatFailsIsNot
     RunAndPaint();
     EXPECT_EQ(Starts(), 1);
     EXPECT_FALSE(fake::Screen().busWatcher);
+    EXPECT_FALSE(fake::Screen().sessionWatcher);
     EXPECT_EQ(Application->Accessibility().Connected(), nullptr);
     fake::Screen().program->BusLost();
     fake::AdvanceTime(0ms);

@@ -55,7 +55,9 @@ namespace {
         std::vector<Node*> Windows() const override { return m_program.Windows(); }
         Node* ActiveWindow() const override { return m_program.ActiveWindow(); }
         Node* Focus() const override { return m_program.Focus(); }
+        std::string BusAddress() const override { return m_program.BusAddress(); }
         void BusLost() override { m_program.BusLost(); }
+        void BusJoined() override { m_program.BusJoined(); }
 
         void WatchFd(int fd, bool read, bool write) override
         {

@@ -68,7 +68,10 @@ void UseContextFor(Window window)
 int WatchKeys(void* event, void*)
 {
     const XEvent& x = *static_cast<const XEvent*>(event);
-    if (!g_unavailable && (x.type == KeyPress || (x.type == FocusIn && g_method)))
+    // Only for the program's own windows: another client may send a key or a focus naming any
+    // window, or none that exists.
+    if (!g_unavailable && (x.type == KeyPress || (x.type == FocusIn && g_method))
+        && fl_find(x.xany.window))
         UseContextFor(x.xany.window);
     return 0;
 }

@@ -9,10 +9,13 @@
 //   [ ] BuiltInAccessibility  none: screen readers come through the module
 //   [x] AccessibilityBusAddress, WatchAccessibilityBus, StartAccessibility, StopAccessibility
 //                             the root window's AT_SPI_BUS, and the module run in the loop
+//   [x] WatchSessionAccessibility, SessionAccessibilityNow, AskSessionAccessibilityBus
+//                             the session bus, through the program's own small client
 #include "backends/x11/accessibility.h"
 #include "backends/x11/box.h"
 #include "backends/x11/fonts.h"
 #include "backends/x11/input_method.h"
+#include "backends/x11/session.h"
 #include "backends/x11/toolkit_options.h"
 #include "backends/x11/window.h"
 #include "backends/x11/xpm.h"
@@ -23,7 +26,6 @@
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
 
-#include <cctype>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -109,10 +111,19 @@ private:
     std::function<void()> m_work;
 };
 
+// An X error answers one request; Xlib's default handler ends the program on any. Other clients
+// cause them at will: a selection's requestor or a drag's source that is gone before the
+// toolkit answers it, a synthetic event naming a window that does not exist. None of them
+// changes what the program holds, so each is dropped unread, as the toolkit's own handler
+// would have it, and without the line it writes for each. A lost display still ends the
+// program (Xlib's I/O error handler).
+int IgnoreProtocolError(Display*, XErrorEvent*) { return 0; }
+
 class X11Platform final : public backend::Platform {
 public:
     void Open(std::string_view icon) override
     {
+        XSetErrorHandler(IgnoreProtocolError);
         Display* display = XOpenDisplay(nullptr);
         if (!display) {
             std::fprintf(stderr, "quillark: cannot open display \"%s\"\n", XDisplayName(nullptr));
@@ -137,10 +148,14 @@ public:
     // player's.
     char32_t LowerCase(char32_t c) const override
     {
+        // ASCII's own mapping is Unicode's: the locale's tables, whose loading costs the start
+        // a dozen files and page faults, are read only for the characters beyond it.
+        if (c < 0x80)
+            return c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c;
         static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t {});
         if (unicode)
             return static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), unicode));
-        return c < 0x80 ? static_cast<char32_t>(std::tolower(static_cast<int>(c))) : c;
+        return c;
     }
 
     std::unique_ptr<backend::WindowPeer> CreateFormWindow(backend::Window& window) override
@@ -194,6 +209,16 @@ public:
         return x11::accessibility::Start(program);
     }
     void StopAccessibility() override { x11::accessibility::Stop(); }
+    void WatchSessionAccessibility(std::function<void()> changed) override
+    {
+        x11::session::Watch(std::move(changed));
+    }
+    backend::SessionAccessibility SessionAccessibilityNow() override
+    {
+        const x11::SessionStatus status = x11::session::Current();
+        return { status.enabled, status.screenReader, status.busAddress };
+    }
+    void AskSessionAccessibilityBus() override { x11::session::AskAddress(); }
 
 private:
     bool m_quit = false;

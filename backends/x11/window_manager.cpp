@@ -33,17 +33,33 @@ std::optional<std::string> PrintableLatin1(const std::string& utf8)
     return latin1;
 }
 
+// The text with each control character (C0, DEL, C1) as '?': neither STRING nor COMPOUND_TEXT
+// may hold one (ICCCM), and a window manager would show them as they come.
+std::string WithoutControls(const std::string& utf8)
+{
+    std::string out;
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        const char32_t c = DecodeUtf8(utf8, pos); // an invalid byte gives U+FFFD
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+            out += '?';
+        else
+            AppendUtf8(out, c);
+    }
+    return out;
+}
+
 void SetTextProperty(Window window, Atom legacy, Atom modern, const std::string& text)
 {
     // Latin-1 STRING where it suffices, COMPOUND_TEXT otherwise, as ICCCM asks. Xlib's
     // conversion first loads the locale's tables, some 3 million instructions, so the common
     // case, a name in printable Latin-1, is written as STRING here, as Xlib would write it.
-    if (std::optional<std::string> latin1 = PrintableLatin1(text)) {
+    const std::string shown = WithoutControls(text);
+    if (std::optional<std::string> latin1 = PrintableLatin1(shown)) {
         XChangeProperty(fl_display, window, legacy, XA_STRING, 8, PropModeReplace,
             reinterpret_cast<const unsigned char*>(latin1->data()),
             static_cast<int>(latin1->size()));
     } else {
-        char* list[] = { const_cast<char*>(text.c_str()) };
+        char* list[] = { const_cast<char*>(shown.c_str()) };
         XTextProperty property;
         if (Xutf8TextListToTextProperty(fl_display, list, 1, XStdICCTextStyle, &property) >= 0) {
             XSetTextProperty(fl_display, window, &property, legacy);

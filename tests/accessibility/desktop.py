@@ -174,13 +174,40 @@ class Game:
                 raise AssertionError("the game reported a fault:\n" + errors[-6000:])
 
 
+# In a Wayland session (QUILLARK_TEST_WAYLAND, set by test_wayland.py) keys come through the
+# compositor's virtual keyboard; the first key after wtype hands over its keymap may be lost
+# unless it waits a little first.
+WAYLAND_KEYS = ["wtype", "-s", "50", "-d", "30"]
+
+
+def wtype_keys(keys):
+    """xdotool's key names ("ctrl+a", "Return") as wtype's arguments."""
+    words = []
+    for combination in keys:
+        *modifiers, last = combination.split("+")
+        modifiers = [m.lower() for m in modifiers]
+        for modifier in modifiers:
+            words += ["-M", modifier]
+        words += ["-k", last]
+        for modifier in reversed(modifiers):
+            words += ["-m", modifier]
+    return words
+
+
 def key(*keys):
-    """Real key presses through XTest, into the window that has the keyboard."""
-    run("xdotool", "key", "--delay", "30", *keys)
+    """Real key presses into the window that has the keyboard: through XTest, or in a Wayland
+    session through the compositor."""
+    if os.environ.get("QUILLARK_TEST_WAYLAND"):
+        run(*WAYLAND_KEYS, *wtype_keys(keys))
+    else:
+        run("xdotool", "key", "--delay", "30", *keys)
 
 
 def type_text(text):
-    run("xdotool", "type", "--delay", "30", "--", text)
+    if os.environ.get("QUILLARK_TEST_WAYLAND"):
+        run(*WAYLAND_KEYS, "--", text)
+    else:
+        run("xdotool", "type", "--delay", "30", "--", text)
 
 
 class Recorder:

@@ -223,6 +223,12 @@ namespace {
             return g_state.module;
         }
         void StopAccessibility() override { ++g_state.moduleStops; }
+        void WatchSessionAccessibility(std::function<void()> changed) override
+        {
+            g_state.sessionWatcher = std::move(changed);
+        }
+        backend::SessionAccessibility SessionAccessibilityNow() override { return g_state.session; }
+        void AskSessionAccessibilityBus() override { ++g_state.sessionAsks; }
     };
 
     TForm* ActiveForm() { return g_activeForm; }

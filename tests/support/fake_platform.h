@@ -41,6 +41,10 @@ struct State {
     accessibility::Program* program = nullptr; // what the module was started with
     int moduleStarts = 0, moduleStops = 0;
     std::function<void()> busWatcher; // while the layer watches the bus
+    // What the desktop session says, and how often the layer asked it for the bus's address.
+    backend::SessionAccessibility session;
+    std::function<void()> sessionWatcher; // while the layer listens to the session
+    int sessionAsks = 0;
 };
 State& Screen();
 
