@@ -1,8 +1,8 @@
 // The contract between the component layer and a platform, both ways, whole. A platform
-// (backends/x11, backends/win32) realises the second half once; the layer decides every rule
-// (keys, limits, pastes, the faces of buttons and boxes, modality) and asks a platform only to
-// show and to report. A newcomer adding a platform reads this header, then the checklist at the
-// top of a backend's platform.cpp; docs/ARCHITECTURE.md walks through one.
+// (backends/x11, backends/win32, backends/web) realises the second half once; the layer decides
+// every rule (keys, limits, pastes, the faces of buttons and boxes, modality) and asks a platform
+// only to show and to report. A newcomer adding a platform reads this header, then the checklist
+// at the top of a backend's platform.cpp; docs/ARCHITECTURE.md walks through one.
 //
 // Nothing here may block: a page in a browser cannot wait. A desktop platform may keep a
 // blocking loop inside Platform::Run and a nested one inside its error box, as long as it
