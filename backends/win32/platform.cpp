@@ -6,8 +6,10 @@
 //   [ ] Window::Painted       no module to load
 //   [ ] Box::Shown            the box is the system's own, which screen readers read themselves
 //   [ ] WindowPeer::SetTaskbarName  the taskbar shows the caption
+//   [x] WindowPeer::Frame     the system's frame for the window's style (AdjustWindowRectEx)
 //   [x] BuiltInAccessibility  MSAA, answered by the windows themselves (accessibility.cpp)
 //   [ ] AccessibilityBusAddress, WatchAccessibilityBus, StartAccessibility, StopAccessibility
+//   [ ] WatchSessionAccessibility, SessionAccessibilityNow, AskSessionAccessibilityBus
 #include "backends/win32/fonts.h"
 #include "backends/win32/text.h"
 #include "backends/win32/window.h"
