@@ -10,6 +10,9 @@
 //   [x] BuiltInAccessibility  the page's DOM is what a screen reader reads; the sink only tells
 //                             each event's news, in a live region
 //   [ ] AccessibilityBusAddress, WatchAccessibilityBus, StartAccessibility, StopAccessibility
+//   [ ] WatchSessionAccessibility, SessionAccessibilityNow, AskSessionAccessibilityBus
+//                             no bus: the page's own accessibility is what is read
+//   [ ] WindowPeer::Frame     a page's window has no screen position to keep on the work area
 //
 // A page cannot wait: Run returns at once and the page's events come in from then on, each
 // handled as one event of the layer (dom.cpp); the error box returns at once and reports its
