@@ -6,6 +6,7 @@
 //   [x] Window::Painted       the screen reader's bus is looked for after the first paint
 //   [x] Box::Shown            the box is the program's own drawing, read through the layer
 //   [x] WindowPeer::SetTaskbarName  WM_ICON_NAME
+//   [x] WindowPeer::Frame     the least frame the toolkit leaves on the screen (its allowance)
 //   [ ] BuiltInAccessibility  none: screen readers come through the module
 //   [x] AccessibilityBusAddress, WatchAccessibilityBus, StartAccessibility, StopAccessibility
 //                             the root window's AT_SPI_BUS, and the module run in the loop
