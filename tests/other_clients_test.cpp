@@ -76,8 +76,8 @@ struct GameOnItsOwn {
         Type(D(), "1234");
         const Geometry at = GeometryOf(D(), window);
         // The field spans 80..145 by 88..109 in the window. A hand takes its time: the toolkit
-        // takes a release that comes with its motions for a click, and a slowed game must see
-        // each step on its own too.
+        // takes a release that comes with its motions for a click, and so does a game that
+        // runs slowly (under valgrind) and reads the steps only once they have all arrived.
         auto send = [&](const std::function<void()>& step) {
             step();
             XSync(D(), False);

@@ -20,6 +20,8 @@ from gi.repository import GdkPixbuf  # noqa: E402
 import desktop  # noqa: E402
 from desktop import MISSES, PATIENCE, halve_to_hit, key, run, wait_for  # noqa: E402
 from orca import OrcaGameTest  # noqa: E402
+from test_session import owner_of  # noqa: E402
+from test_switch import SETTLE, loaded  # noqa: E402
 
 USER, USER_GROUP = "nobody", "nogroup"
 CONFIG = """xwayland enable
@@ -126,6 +128,20 @@ class WaylandTest(OrcaGameTest):
         x, y = int(place["X"]) + CIRCLE[0], int(place["Y"]) + CIRCLE[1]
         seen = pixel(self.display.picture(os.path.join(folder, "output.png")), x, y)
         return next((name for name, rgb in COLOURS.items() if rgb == seen), str(seen))
+
+    def test_a_game_started_before_orca_joins_when_orca_turns_accessibility_on(self):
+        # Named to run first: the session has no bus launcher yet (Orca's start brings it).
+        game = self.game = self.start_game()
+        desktop.pump(SETTLE)
+        self.assertIsNone(owner_of("org.a11y.Bus"), "a launcher ran before Orca")
+        self.assertEqual(loaded(game), set())
+        orca = self.start_orca()
+        self.frame(game)
+        self.transcript += orca.settle()
+        self.assertEqual(self.guess(orca, 0), MISSES[0])
+        self.hear(orca, "Alt+C", lambda: key("alt+c"))
+        self.assertEqual(game.process.wait(timeout=PATIENCE), 0)
+        print("\n".join(self.transcript))
 
     def test_orca_hears_a_round_on_a_wayland_desktop(self):
         folder = desktop.scratch_folder(self)
