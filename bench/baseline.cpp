@@ -77,10 +77,10 @@ XftColor Color(const App& app, unsigned short r, unsigned short g, unsigned shor
     return color;
 }
 
-XftFont* OpenFont(const App& app, double pixelSize, int weight)
+XftFont* OpenFont(const App& app, const char* family, double pixelSize, int weight)
 {
-    return XftFontOpen(app.dpy, DefaultScreen(app.dpy), FC_FAMILY, FcTypeString, "MS Sans Serif",
-        FC_WEIGHT, FcTypeInteger, weight, FC_PIXEL_SIZE, FcTypeDouble, pixelSize, nullptr);
+    return XftFontOpen(app.dpy, DefaultScreen(app.dpy), FC_FAMILY, FcTypeString, family, FC_WEIGHT,
+        FcTypeInteger, weight, FC_PIXEL_SIZE, FcTypeDouble, pixelSize, nullptr);
 }
 
 // The font file is not in fontconfig's index, so the process registers it itself, as the game does.
@@ -227,8 +227,10 @@ void Setup(App& app)
     app.colors = { Color(app, 192, 192, 192), Color(app, 223, 223, 223), Color(app, 128, 128, 128),
         Color(app, 64, 64, 64), Color(app, 255, 255, 255), Color(app, 0, 0, 0),
         Color(app, 255, 0, 0) };
-    app.small = OpenFont(app, 11, FC_WEIGHT_MEDIUM);
-    app.heading = OpenFont(app, 20, FC_WEIGHT_BOLD);
+    app.small = OpenFont(app, "MS Sans Serif", 11, FC_WEIGHT_MEDIUM);
+    // The classic font has no strike for the heading's 19 pixels, so the game draws it in its
+    // substitute, and so does the window here.
+    app.heading = OpenFont(app, "Liberation Sans", 19, FC_WEIGHT_BOLD);
     CreateWindow(app);
 }
 
