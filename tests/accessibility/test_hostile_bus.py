@@ -405,8 +405,13 @@ class ErrorBoxTest(GameTest):
         boxes(count)
         pump(self.LEASE * SLOWER)
         boxes(count)
+        pump(self.LEASE * SLOWER)
         grown = resident(game.pid) - start
         print("\n%d more boxes after the bridge's leases ran out: resident +%d KiB" % (2 * count,
                                                                                     grown))
         self.assertIsNone(game.process.poll(), "the game ended")
+        # Measured once the last boxes' leases ran out too: while they hold, what the allocator
+        # takes for them beside what the expired ones left varies from run to run (16 to 192 KiB
+        # seen); after, 16 to 36 KiB. Boxes that each kept what the bridge sent of them (1.7 KiB)
+        # would add some 680 KiB.
         self.assertLess(grown, 128 + KEPT_ASIDE)
