@@ -673,14 +673,15 @@ TEST_F(PasteFromOtherClients, AnOwnerWithOnlyLatin1IsAskedForIt)
         const char* what;
         std::vector<std::string> words;
         std::string expected;
+        long pieces; // what the game reads before the text goes in
     };
     const Row rows[] = {
         { "a line",
             { "own", "--latin1-only", "--text", "Gr\u00fc\u00dfe aus K\u00f6ln: 42 \u00bf\u00ff" },
-            "Gr\u00fc\u00dfe aus K\u00f6ln: 42 \u00bf\u00ff" },
+            "Gr\u00fc\u00dfe aus K\u00f6ln: 42 \u00bf\u00ff", 0 },
         { "more than the field takes, in pieces",
             { "own", "--latin1-only", "--text", "\u00ff", "--repeat", "40000", "--piece", "4096" },
-            Repeated("\u00ff", kFieldLimit) },
+            Repeated("\u00ff", kFieldLimit), (40000 + 4095) / 4096 },
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -690,6 +691,11 @@ TEST_F(PasteFromOtherClients, AnOwnerWithOnlyLatin1IsAskedForIt)
         ASSERT_NE(ownerWindow, None);
         Key(D(), 'v', WithCtrl);
         ASSERT_TRUE(owner.WaitCount("answers", 1)) << "the game did not ask for Latin-1";
+        // The field is copied once the paste is in: a copy while pieces still come finds it empty.
+        if (r.pieces > 0) {
+            EXPECT_TRUE(owner.WaitCount("pieces", r.pieces))
+                << owner.Count("pieces") << " pieces taken";
+        }
         EXPECT_TRUE(SameText(FieldText(ownerWindow), r.expected));
     }
 }
