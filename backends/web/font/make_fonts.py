@@ -6,9 +6,9 @@
 # square covers exactly one CSS pixel. Bold faces are drawn as the desktop's font library draws
 # a strike it has no bold for: each glyph once more, one pixel to the right, one pixel wider.
 #
-#   make_fonts.py OUT_DIR [--source TTF] [--format woff2|woff|ttf] [--faces SPEC...]
+#   make_fonts.py OUT_DIR [--source TTF] [--format woff2|woff|ttf] [--faces FACE...]
 #
-# A face SPEC is STRIKE:WEIGHT:REPERTOIRE, for example 13:400:western or 20:700:ascii; "all" is
+# A FACE is STRIKE:WEIGHT:REPERTOIRE, for example 13:400:western or 20:700:ascii; "all" is
 # every character the strike has, "western" those of the Windows Western code page (1252), which
 # the strikes were drawn for, "ascii" the printable ASCII ones. Each face is written as
 # ms-sans-serif-<em>-<weight>.<format>, where <em> is the CSS pixel size it is made for, and the
@@ -176,8 +176,8 @@ def main():
     os.makedirs(args.out, exist_ok=True)
     strikes = read_strikes(args.source)
     faces = []
-    for spec in args.faces:
-        strike, weight, repertoire = spec.split(":")
+    for face in args.faces:
+        strike, weight, repertoire = face.split(":")
         if int(strike) not in strikes:
             sys.exit(f"make_fonts.py: {args.source} has no {strike}-pixel strike")
         props, glyphs = strikes[int(strike)]

@@ -68,8 +68,8 @@ def main():
         sys.exit("usage: make_images.py OUT_DIR NAME=FILE[:ARRAY] ...")
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
-    for spec in sys.argv[2:]:
-        name, _, source = spec.partition("=")
+    for argument in sys.argv[2:]:
+        name, _, source = argument.partition("=")
         path, _, array = source.partition(":")
         arrays = xpm_arrays(path)
         if not arrays:
