@@ -60,10 +60,9 @@ void ScreenReaders::SessionChanged()
     // each time either turns on, since the bus may have changed while they were off.
     backend::Platform& platform = runtime::Platform();
     const backend::SessionAccessibility session = platform.SessionAccessibilityNow();
-    const bool on = session.enabled || session.screenReader;
-    if (on && !std::exchange(m_sessionOn, true))
+    const bool was = std::exchange(m_sessionOn, session.enabled || session.screenReader);
+    if (m_sessionOn && !was)
         platform.AskSessionAccessibilityBus();
-    m_sessionOn = on;
     BusMayHaveChanged();
 }
 
